@@ -1,7 +1,7 @@
 #include "cli/SumCommand.h"
 
 #include "cli/StreamDigest.h"
-#include "cli/SumLine.h"
+#include "sums/SumLine.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"

@@ -1,4 +1,4 @@
-#include "cli/SumLine.h"
+#include "sums/SumLine.h"
 
 #include <gtest/gtest.h>
 
