@@ -3,7 +3,8 @@ BUILD       ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j2
 
-.PHONY: all deps configure test test-portable test-sanitize test-tsan bench run clean format
+.PHONY: all deps configure test test-portable test-sanitize test-tsan bench run clean format \
+	windows windows-i686
 
 all: configure
 	cmake --build $(BUILD)
@@ -38,11 +39,25 @@ bench: all
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
 
+# Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
+# cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.
+WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF
+
+windows: deps
+	cmake -S . -B build-windows $(WINDOWS_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+	cmake --build build-windows
+
+# 32-bit Windows compiles, warnings as errors; Wine here runs 64-bit programs only.
+windows-i686: deps
+	cmake -S . -B build-windows-i686 $(WINDOWS_FLAGS) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
+	cmake --build build-windows-i686
+
 run: all
 	$(BUILD)/corvanth
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-windows build-windows-i686
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,11 +1,12 @@
 #include "cli/SumCommand.h"
 
 #include "cli/StreamDigest.h"
-#include "sums/SumLine.h"
+#include "hash/DigStream.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
 #include "platform/TextEncoding.h"
+#include "sums/SumLine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,10 +48,11 @@ Exit status: 0 when every file was hashed or matched, 1 when any failed,
 2 on a usage error.
 )";
 
-// Arguments arrive as UTF-8 (converted from the wide command line on Windows).
+// Arguments arrive as UTF-8 (converted from the wide command line on Windows). Long names get
+// the form that lifts Windows' length limit, for every call that opens or inspects them.
 fs::path PathOfArgument(const std::string& name) {
 #ifdef _WIN32
-    return fs::path(std::u8string(name.begin(), name.end()));
+    return SystemFileName(fs::path(std::u8string(name.begin(), name.end())));
 #else
     return fs::path(name);
 #endif

@@ -54,9 +54,37 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 
 #ifdef _WIN32
 
+std::filesystem::path SystemFileName(const std::filesystem::path& fileName) {
+    // Folders are limited to MAX_PATH - 12 characters, files to MAX_PATH - 1.
+    constexpr std::size_t PlainLimit = MAX_PATH - 12;
+    const std::wstring& name = fileName.native();
+    if (name.empty() || name.starts_with(LR"(\\?\)") || name.starts_with(LR"(\\.\)"))
+        return fileName;
+    // The prefix turns off the system's own clean-up of the name: "/", "." and ".." are
+    // resolved here, as the plain form would.
+    std::wstring full(name.size() + MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return fileName;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.size() < PlainLimit || full.starts_with(LR"(\\?\)"))
+        return fileName;
+    if (full.starts_with(LR"(\\)"))
+        return LR"(\\?\UNC\)" + full.substr(2);
+    return LR"(\\?\)" + full;
+}
+
 TFileStream::TFileStream(const std::filesystem::path& fileName) {
-    FHandle = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    FHandle = CreateFileW(SystemFileName(fileName).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
         throw EFOpenError(fileName, SystemText(static_cast<int>(GetLastError())));
 }
@@ -89,6 +117,10 @@ int64_t TFileStream::ReadFromSystem(void* buffer, int64_t count, int64_t offset)
 }
 
 #else
+
+std::filesystem::path SystemFileName(const std::filesystem::path& fileName) {
+    return fileName;
+}
 
 TFileStream::TFileStream(const std::filesystem::path& fileName) {
     do

@@ -25,6 +25,11 @@ public:
     EReadError();
 };
 
+// The name to hand the system's open call. On Windows a path too long for the plain Win32 form
+// is made absolute and given the \\?\ prefix (\\?\UNC\ for a share), which lifts the
+// length limit without a long-path manifest; anything else is returned as it is.
+std::filesystem::path SystemFileName(const std::filesystem::path& fileName);
+
 // A seekable byte stream that knows its size.
 class TStream {
 public:

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 inline std::string Hex(const void* data, std::size_t length) {
@@ -28,6 +29,24 @@ inline std::string OpenSSLHex(const EVP_MD* md, const void* data, std::size_t le
     EVP_Digest(data, length, digest, &digestLength, md, nullptr);
     return Hex(digest, digestLength);
 }
+
+// The system's reasons, as the stream layer reports them, for a missing file and for a folder.
+#ifdef _WIN32
+inline std::string MissingFileReason() {
+    return std::system_category().message(2); // ERROR_FILE_NOT_FOUND
+}
+// Opening a folder as a file is refused as access denied.
+inline std::string FolderReason() {
+    return std::system_category().message(5); // ERROR_ACCESS_DENIED
+}
+#else
+inline std::string MissingFileReason() {
+    return "No such file or directory";
+}
+inline std::string FolderReason() {
+    return "Is a directory";
+}
+#endif
 
 // Records every wipe while alive, checking that each wiped range really is zero.
 class TWipeLog {

@@ -100,7 +100,7 @@ TEST_F(FileDigest, FailuresRaiseForEveryAlgorithm) {
             ADD_FAILURE() << "missing file hashed, algorithm " << index;
         } catch (const EFOpenError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Cannot open file \"" + missing.string() + "\". No such file or directory");
+                      "Cannot open file \"" + missing.string() + "\". " + MissingFileReason());
         }
         EXPECT_THROW(DigestOfFile(algorithm, FDir), EFOpenError) << index;
     }

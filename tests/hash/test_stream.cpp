@@ -15,6 +15,12 @@
 #include <thread>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <tlhelp32.h>
+#endif
+
 namespace {
 
 uint8_t ByteAt(int64_t position) {
@@ -207,15 +213,15 @@ std::string OpenErrorText(const std::filesystem::path& path) {
 }
 
 TEST_F(FileStream, OpenErrorsNameTheExpandedFileAndTheSystemReason) {
-    EXPECT_EQ(OpenErrorText(FDir / "missing"), "Cannot open file \"" + (FDir / "missing").string() +
-                                                   "\". No such file or directory");
-    EXPECT_EQ(OpenErrorText(FDir), "Cannot open file \"" + FDir.string() + "\". Is a directory");
+    EXPECT_EQ(OpenErrorText(FDir / "missing"),
+              "Cannot open file \"" + (FDir / "missing").string() + "\". " + MissingFileReason());
+    EXPECT_EQ(OpenErrorText(FDir), "Cannot open file \"" + FDir.string() + "\". " + FolderReason());
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(FDir);
     const std::string relative = OpenErrorText("missing");
     std::filesystem::current_path(here);
-    EXPECT_EQ(relative, "Cannot open file \"" + (FDir / "missing").string() +
-                            "\". No such file or directory");
+    EXPECT_EQ(relative,
+              "Cannot open file \"" + (FDir / "missing").string() + "\". " + MissingFileReason());
 }
 
 TEST_F(FileStream, MixedReadsAndSeeksDeliverTheFileBytes) {
@@ -333,8 +339,19 @@ TEST_F(FileStream, FileThatShrinksWhileReadAheadIsPendingFailsTheExactRead) {
 }
 
 std::size_t ThreadCount() {
+#ifdef _WIN32
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    std::size_t count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+#else
     const std::filesystem::directory_iterator tasks("/proc/self/task");
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+#endif
 }
 
 TEST_F(FileStream, ClosingWithReadAheadPendingStopsTheHelperAndWipesItsBlocks) {

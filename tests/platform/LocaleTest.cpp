@@ -52,6 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLocaleCase{"POSIX", 0x0409, 1252}, TLocaleCase{"", 0x0409, 1252},
         TLocaleCase{"xx_YY", 0x0409, 1252}));
 
+#ifndef _WIN32
+// Windows tells the locale itself; elsewhere the environment does.
+
 // Sets the three variables for the test's lifetime and puts the old values back.
 class TLocaleEnvironment {
 public:
@@ -99,5 +102,7 @@ TEST(UserLocaleTest, FirstNonEmptyOfLcAllLcMessagesLang) {
         EXPECT_EQ(UserDefaultLCID(), c.LCID) << (c.Lang ? c.Lang : "(unset)");
     }
 }
+
+#endif
 
 } // namespace
