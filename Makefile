@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j2
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan bench run clean format \
-	windows windows-i686
+	windows windows-i686 test-windows
 
 all: configure
 	cmake --build $(BUILD)
@@ -52,6 +52,9 @@ windows-i686: deps
 	cmake -S . -B build-windows-i686 $(WINDOWS_FLAGS) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 	cmake --build build-windows-i686
+
+test-windows: windows windows-i686
+	scripts/test-windows build-windows
 
 run: all
 	$(BUILD)/corvanth

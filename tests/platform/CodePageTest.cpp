@@ -19,29 +19,29 @@ TEST_P(WideToCodePageTest, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WideToCodePageTest,
-    testing::Values(
-        TConversionCase{1252, u"", ""}, TConversionCase{1252, u"abc", "abc"},
-        TConversionCase{1252, u"\u00E9", "\xE9"}, TConversionCase{1252, u"\u20AC", "\x80"},
-        // Characters outside the code page, one "?" each, a surrogate pair included.
-        TConversionCase{1252, u"a\u0416\u4E2Db", "a??b"},
-        TConversionCase{1252, u"x\U0001F600y", "x?y"},
-        TConversionCase{1252,
-                        u"\xD800"
-                        u"a\xDC00",
-                        "?a?"},
-        TConversionCase{1252, u"a\xD800", "a?"},
-        TConversionCase{1252, std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
-        TConversionCase{1251, u"\u0416\u044F", "\xC6\xFF"}, TConversionCase{1251, u"\u00E9", "?"},
-        TConversionCase{932, u"\u65E5\u672C", "\x93\xFA\x96\x7B"},
-        TConversionCase{932, u"A\uFF71", "A\xB1"}, TConversionCase{65001, u"\u00E9", "\xC3\xA9"},
-        TConversionCase{65001, u"\u20AC", "\xE2\x82\xAC"},
-        TConversionCase{65001, u"\U0001F600", "\xF0\x9F\x98\x80"},
-        // Lone surrogates become U+FFFD.
-        TConversionCase{65001,
-                        u"a\xDC00"
-                        u"b\xD800",
-                        "a\xEF\xBF\xBD"
-                        "b\xEF\xBF\xBD"}));
+    testing::Values(TConversionCase{1252, u"", ""}, TConversionCase{1252, u"abc", "abc"},
+                    TConversionCase{1252, u"\u00E9", "\xE9"},
+                    TConversionCase{1252, u"\u20AC", "\x80"},
+                    // Characters outside the code page, one "?" each.
+                    TConversionCase{1252, u"a\u0416\u4E2Db", "a??b"},
+                    TConversionCase{1252,
+                                    u"\xD800"
+                                    u"a\xDC00",
+                                    "?a?"},
+                    TConversionCase{1252, u"a\xD800", "a?"},
+                    TConversionCase{1252, std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+                    TConversionCase{1251, u"\u0416\u044F", "\xC6\xFF"},
+                    TConversionCase{932, u"\u65E5\u672C", "\x93\xFA\x96\x7B"},
+                    TConversionCase{932, u"A\uFF71", "A\xB1"},
+                    TConversionCase{65001, u"\u00E9", "\xC3\xA9"},
+                    TConversionCase{65001, u"\u20AC", "\xE2\x82\xAC"},
+                    TConversionCase{65001, u"\U0001F600", "\xF0\x9F\x98\x80"},
+                    // Lone surrogates become U+FFFD.
+                    TConversionCase{65001,
+                                    u"a\xDC00"
+                                    u"b\xD800",
+                                    "a\xEF\xBF\xBD"
+                                    "b\xEF\xBF\xBD"}));
 
 class CodePageToWideTest : public testing::TestWithParam<TConversionCase> {};
 
@@ -56,20 +56,33 @@ INSTANTIATE_TEST_SUITE_P(
                     TConversionCase{1252, std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
                     TConversionCase{1251, u"\u0416", "\xC6"},
                     TConversionCase{932, u"\u65E5\u672C", "\x93\xFA\x96\x7B"},
-                    // A lead byte without its trail byte.
-                    TConversionCase{932, u"A?", "A\x93"},
                     TConversionCase{65001, u"\u00E9\U0001F600", "\xC3\xA9\xF0\x9F\x98\x80"},
                     // Malformed UTF-8: one U+FFFD per maximal ill-formed part.
                     TConversionCase{65001, u"\uFFFD", "\xC3"},
                     TConversionCase{65001, u"\uFFFDA",
                                     "\xE2\x82"
                                     "A"},
-                    TConversionCase{65001, u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},
                     TConversionCase{65001, u"\uFFFD\uFFFD", "\xC0\xAF"},
-                    TConversionCase{65001, u"\uFFFD\uFFFDz", "\xF4\x90z"},
                     TConversionCase{65001, u"\uFFFDz",
                                     "\xF0\x9F\x98"
                                     "z"}));
+
+// Where the stand-in for Windows chooses its own replacements: on Windows the system's
+// conversion decides (best-fit characters, a surrogate pair as two characters, its own split of
+// malformed input).
+#ifndef _WIN32
+INSTANTIATE_TEST_SUITE_P(StandIn, WideToCodePageTest,
+                         testing::Values(TConversionCase{1252, u"x\U0001F600y", "x?y"},
+                                         TConversionCase{1251, u"\u00E9", "?"}));
+
+INSTANTIATE_TEST_SUITE_P(StandIn, CodePageToWideTest,
+                         testing::Values(
+                             // A lead byte without its trail byte.
+                             TConversionCase{932, u"A?", "A\x93"},
+                             // One U+FFFD per maximal ill-formed part.
+                             TConversionCase{65001, u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},
+                             TConversionCase{65001, u"\uFFFD\uFFFDz", "\xF4\x90z"}));
+#endif
 
 // Texts longer than the converter's working buffer come through whole.
 TEST(CodePageTest, LongTextsConvertCompletely) {
