@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j2
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan bench run clean format \
-	windows windows-i686 test-windows
+	windows windows-i686 test-windows package package-windows test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -55,6 +55,18 @@ windows-i686: deps
 
 test-windows: windows windows-i686
 	scripts/test-windows build-windows
+
+# The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
+# the unpacked package.
+package: all
+	cd $(BUILD) && cpack -G DEB
+
+test-package: package
+	scripts/test-package $(BUILD)
+
+# The .zip of corvanth-sum.exe (build-windows/corvanth-sum-1.0.1.11-x86_64.zip).
+package-windows: windows
+	cd build-windows && cpack -G ZIP
 
 run: all
 	$(BUILD)/corvanth
