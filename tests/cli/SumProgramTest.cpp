@@ -207,6 +207,39 @@ TEST_F(SumProgram, StandardInputAndPipesAreReadToTheirEnd) {
     EXPECT_EQ(Run({"-a", "crc32"}, "123456789").Out, "7DC08C09  -\n");
 }
 
+// What md5sum prints for a file, upper-cased as ours: "DIGEST  NAME\n".
+std::string PeerLine(const std::string& name) {
+    std::FILE* peer = popen(("md5sum " + name).c_str(), "r");
+    std::string line;
+    for (int c; peer != nullptr && (c = std::fgetc(peer)) != EOF;)
+        line += char(c);
+    if (peer == nullptr || pclose(peer) != 0)
+        return {};
+    for (std::size_t i = 0; i < line.find(' '); ++i)
+        line[i] = char(std::toupper(static_cast<unsigned char>(line[i])));
+    return line;
+}
+
+// proc and sys files report sizes they do not hold (0, 4096): hashed and checked as md5sum reads
+// them, to their end.
+TEST_F(SumProgram, ProcAndSysFilesAgreeWithMd5sum) {
+    for (const std::string name :
+         {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        if (!fs::exists(name))
+            continue;
+        SCOPED_TRACE(name);
+        const std::string expected = PeerLine(name);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected.substr(0, 32), ExpectedDigest(TAlgorithm::MD5, ""));
+        EXPECT_EQ(Run({"-a", "md5", name}).Out, expected);
+        const TRun checked = Run({"-a", "md5", "-c", "-"}, expected);
+        EXPECT_EQ(checked.Out, name + ": OK\n");
+        EXPECT_EQ(checked.Status, 0);
+        const TRun crc = Run({"-a", "crc32", name});
+        EXPECT_EQ(crc.Out, ExpectedDigest(TAlgorithm::CRC32, ReadWhole(name)) + "  " + name + "\n");
+    }
+}
+
 TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
     using namespace std::string_literals;
     const std::tuple<Args, std::string> cases[] = {
