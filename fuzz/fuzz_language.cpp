@@ -77,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file)
         return size > MaxLanguageFileSize ? 0 : (std::abort(), 0);
     const TModel model = Parse(Decode(bytes));
-    QList<QString> sections = model.SectionNames, keys = model.KeyNames;
+    // Every pair of names is asked: the first and last few of each keep the fuzzer fast.
+    const auto some = [](const QList<QString>& names) {
+        return names.size() <= 16 ? names : names.first(8) + names.last(8);
+    };
+    QList<QString> sections = some(model.SectionNames), keys = some(model.KeyNames);
     sections << QString() << QStringLiteral("TCVNMainForm");
     keys << QString() << QStringLiteral("Caption");
     for (const QString& section : sections)
