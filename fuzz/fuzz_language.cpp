@@ -74,8 +74,12 @@ TModel Parse(const QString& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const std::unique_ptr<TLanguageFile> file = TLanguageFile::FromBytes(bytes);
-    if (!file)
-        return size > MaxLanguageFileSize ? 0 : (std::abort(), 0);
+    // Only a file over the size cap is refused.
+    if (!file) {
+        if (static_cast<qint64>(size) <= MaxLanguageFileSize)
+            std::abort();
+        return 0;
+    }
     const TModel model = Parse(Decode(bytes));
     // Every pair of names is asked: the first and last few of each keep the fuzzer fast.
     const auto some = [](const QList<QString>& names) {
