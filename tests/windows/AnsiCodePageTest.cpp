@@ -28,14 +28,20 @@ struct TAnsiCase {
     uint32_t CodePage;
     std::wstring Text;
     std::string Bytes;
+    bool Lost; // the code page cannot carry the text
 };
 
-// Characters that each code page holds, and one it lacks.
+// Characters that each code page holds, and ones it lacks: replaced by the default character, or
+// by a best-fit letter, as the system's conversion does without flags.
 const TAnsiCase AnsiCases[] = {
-    {1252, L"\u00E9", "\xE9"},  {1252, L"\u20AC\u00FF", "\x80\xFF"},
-    {1252, L"\u0416", "?"},     {1251, L"\u0416\u044F", "\xC6\xFF"},
-    {1251, L"\u65E5", "?"},     {932, L"\u65E5\u672C", "\x93\xFA\x96\x7B"},
-    {932, L"A\uFF71", "A\xB1"},
+    {1252, L"\u00E9", "\xE9", false},
+    {1252, L"\u20AC\u00FF", "\x80\xFF", false},
+    {1252, L"\u0416", "?", true},
+    {1251, L"\u0416\u044F", "\xC6\xFF", false},
+    {1251, L"\u65E5", "?", true},
+    {1251, L"\u00E9", "e", true},
+    {932, L"\u65E5\u672C", "\x93\xFA\x96\x7B", false},
+    {932, L"A\uFF71", "A\xB1", false},
 };
 
 std::u16string Utf16(const std::wstring& text) {
@@ -57,14 +63,15 @@ TEST(AnsiCodePage, TextPageEncodesThroughTheSystem) {
             continue;
         ++checked;
         EXPECT_EQ(EncodeText(Utf16(c.Text), 0), c.Bytes) << c.CodePage;
-        if (c.Bytes != "?") {
+        if (!c.Lost) {
             EXPECT_EQ(CodePageToWide(AnsiCodePage(), c.Bytes), Utf16(c.Text)) << c.CodePage;
         }
     }
     EXPECT_GT(checked, 0) << "no case for code page " << GetACP();
 }
 
-// The wide command line reaches the ANSI encoding of corvanth-sum unchanged.
+// The wide command line reaches the ANSI encoding of corvanth-sum unchanged, and a character
+// the code page cannot carry is named on standard error, best-fit replacements too.
 TEST(AnsiCodePage, SumProgramHashesTextInIt) {
     for (const TAnsiCase& c : AnsiCases) {
         if (c.CodePage != GetACP())
@@ -75,6 +82,7 @@ TEST(AnsiCodePage, SumProgramHashesTextInIt) {
         EXPECT_EQ(run.Out,
                   DigestOfBuffer(TAlgorithm::SHA256, c.Bytes.data(), c.Bytes.size()) + "\r\n")
             << c.CodePage;
+        EXPECT_EQ(run.Err.empty(), !c.Lost) << c.CodePage << ": " << run.Err;
     }
 }
 
