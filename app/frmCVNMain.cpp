@@ -6,6 +6,7 @@
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
 #include "app/RadioGroup.h"
+#include "app/WindowSettings.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
 #include "ui_frmCVNMain.h"
@@ -13,7 +14,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -114,6 +118,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    RestoreSettings();
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -226,7 +231,45 @@ void TCVNMainForm::FormCreate() {
     setAcceptDrops(true);
 }
 
+void TCVNMainForm::RestoreSettings() {
+    const QSettings settings;
+    const TWindowSettings values = ReadWindowSettings(settings);
+    AlgorithmItems->Item(values.Algorithm)->setChecked(true);
+    CaseItems->Item(values.Case)->setChecked(true);
+    EncodingItems->Item(values.Encoding)->setChecked(true);
+    PageControl->setCurrentIndex(values.Page);
+    if (!values.AddFolder.isEmpty() && QFileInfo(values.AddFolder).isDir()) {
+        FAddFolder = values.AddFolder;
+        OpenDialog->setDirectory(FAddFolder);
+    }
+    if (values.Geometry) {
+        QList<QRect> screens;
+        for (const QScreen* each : QGuiApplication::screens())
+            screens << each->availableGeometry();
+        setGeometry(PlacedGeometry(*values.Geometry, minimumSize(), screens,
+                                   QGuiApplication::primaryScreen()->availableGeometry()));
+    }
+    if (values.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TCVNMainForm::SaveSettings() {
+    TWindowSettings values;
+    values.Algorithm = AlgorithmItems->ItemIndex();
+    values.Case = CaseItems->ItemIndex();
+    values.Encoding = EncodingItems->ItemIndex();
+    values.Page = PageControl->currentIndex();
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (shown.isValid())
+        values.Geometry = shown;
+    values.Maximized = isMaximized();
+    values.AddFolder = FAddFolder;
+    QSettings settings;
+    WriteWindowSettings(settings, values);
+}
+
 void TCVNMainForm::FormDestroy() {
+    SaveSettings();
     // The worker is not waited for: it drops the digest in progress and ends by itself.
     if (FileThread != nullptr) {
         FileThread->Terminate();
@@ -377,8 +420,10 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
 }
 
 void TCVNMainForm::AddButtonClick() {
-    if (OpenDialog->exec() == QDialog::Accepted)
-        AddFiles(OpenDialog->selectedFiles());
+    if (OpenDialog->exec() != QDialog::Accepted)
+        return;
+    FAddFolder = OpenDialog->directory().absolutePath();
+    AddFiles(OpenDialog->selectedFiles());
 }
 
 void TCVNMainForm::WMDropFiles(QDropEvent* event) {

@@ -79,6 +79,9 @@ private:
 
     void FormCreate();
     void FormDestroy();
+    // The choices, the page, the window's place and the Add dialog's folder of the last run.
+    void RestoreSettings();
+    void SaveSettings();
     void FormResize();
     void FileTabSheetResize();
     void TextTabSheetResize();
@@ -111,4 +114,6 @@ private:
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;
+    // The folder of the last files taken from the Add dialog; empty until then.
+    QString FAddFolder;
 };

@@ -1,4 +1,5 @@
 #include "RefereeDigest.h"
+#include "SettingsSandbox.h"
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/frmCVNMain.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -246,6 +248,7 @@ class TFileListTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
+    std::unique_ptr<TSettingsSandbox> FSettings;
 
     QString PathOf(const QString& name) const { return FDir.filePath(name); }
 
@@ -270,8 +273,36 @@ class TFileListTest : public QObject {
         return bytes;
     }
 
+    // Does what opens the Add dialog and answers the dialog with the files "chosen1" and
+    // "chosen2" of the test's folder, typed into its name box as the user would. Whether the
+    // dialog showed.
+    bool AnswerAddDialog(TCVNMainForm& form, bool accept, const std::function<void()>& open) {
+        bool answered = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (!form.OpenDialog->isVisible())
+                return;
+            answer.stop();
+            answered = true;
+            form.OpenDialog->setDirectory(FDir.path());
+            form.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("\"chosen1\" \"chosen2\""));
+            QDialog* dialog = form.OpenDialog;
+            if (accept)
+                dialog->accept();
+            // Closed in any case, so that a refused choice fails the test instead of hanging it.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start(10);
+        open();
+        return answered;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(FDir.isValid()); }
+    void init() { FSettings = std::make_unique<TSettingsSandbox>(); }
+    void cleanup() { FSettings.reset(); }
 
     void addingFiles() {
         TProbe probe;
@@ -669,37 +700,26 @@ private slots:
     void addDialog() {
         QFETCH(bool, accept);
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>();
+        form->ComputeStep = probe->Step();
         const QStringList paths = {MakeFile(QStringLiteral("chosen1"), "1"),
                                    MakeFile(QStringLiteral("chosen2"), "2")};
         for (const QString& path : paths)
             probe->Hold(path);
 
-        bool answered = false;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, &form, [&] {
-            if (!form.OpenDialog->isVisible())
-                return;
-            answer.stop();
-            answered = true;
-            // Typed into the name box as the user would, both names at once.
-            form.OpenDialog->setDirectory(FDir.path());
-            form.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("\"chosen1\" \"chosen2\""));
-            QDialog* dialog = form.OpenDialog;
-            if (accept)
-                dialog->accept();
-            // Closed in any case, so that a refused choice fails the test instead of hanging it.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        answer.start(10);
-        form.AddButton->click();
+        const bool answered = AnswerAddDialog(*form, accept, [&] { form->AddButton->click(); });
         QVERIFY(answered);
-        QCOMPARE(Column(form, TFileListModel::FileNameColumn),
+        QCOMPARE(Column(*form, TFileListModel::FileNameColumn),
                  accept ? QStringList({"chosen1", "chosen2"}) : QStringList());
-        QCOMPARE(form.CleanUpButton->isEnabled(), accept);
+        QCOMPARE(form->CleanUpButton->isEnabled(), accept);
+
+        // The next start opens the dialog where files were last taken from. Qt's dialogs share
+        // the last folder visited in a process, so another folder is visited first.
+        form.reset();
+        QFileDialog().setDirectory(QDir::rootPath());
+        TCVNMainForm next;
+        QCOMPARE(next.OpenDialog->directory().absolutePath() == QDir(FDir.path()).absolutePath(),
+                 accept);
     }
 };
 

@@ -1,10 +1,15 @@
 #include "app/frmCVNMain.h"
 #include "RefereeDigest.h"
+#include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
+#include "app/WindowSettings.h"
 #include "i18n/unitCVNLanguages.h"
 
 #include <QAbstractItemModel>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -12,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +25,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -102,8 +109,14 @@ const QString DigestOfAbc = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
 class TMainFormTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TSettingsSandbox> FSettings;
+
 private slots:
-    void cleanup() { ReleaseLanguageFile(); }
+    void init() { FSettings = std::make_unique<TSettingsSandbox>(); }
+    void cleanup() {
+        ReleaseLanguageFile();
+        FSettings.reset();
+    }
 
     void startState() {
         TCVNMainForm form;
@@ -451,6 +464,124 @@ private slots:
 
         form.ExitButton->click();
         QVERIFY(!form.isVisible());
+    }
+
+    void settingsKept() {
+        const QRect place(40, 50, 700, 420);
+        {
+            TCVNMainForm form;
+            Item(&form, "AlgorithmGroup", 3)->click();
+            Item(&form, "CaseGroup", 1)->click();
+            Item(&form, "EncodingGroup", 2)->click();
+            form.PageControl->setCurrentWidget(form.TextTabSheet);
+            form.setGeometry(place);
+        }
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 3)->isChecked());
+        QVERIFY(Item(&form, "CaseGroup", 1)->isChecked());
+        QVERIFY(Item(&form, "EncodingGroup", 2)->isChecked());
+        QCOMPARE(form.PageControl->currentWidget(), form.TextTabSheet);
+        QCOMPARE(form.geometry(), place);
+        // The restored choices act as chosen ones.
+        form.TextEdit->setText(QStringLiteral("abc"));
+        QCOMPARE(form.TextResultEdit->text(), RefereeDigest(3, "abc").toLower());
+    }
+
+    void damagedSettings_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("size");
+
+        const QSize created(610, 336);
+        QTest::newRow("missing") << QByteArray() << created;
+        QTest::newRow("not text") << QByteArray("\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00", 21)
+                                  << created;
+        QTest::newRow("values of the wrong kind or range")
+            << QByteArray("[General]\nAlgorithm=SHA-512\nCase=7\nEncoding=-1\nPage=2\n"
+                          "AddFolder=/no/such/folder\n"
+                          "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
+            << created;
+        QTest::newRow("off every screen")
+            << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
+            << QSize(700, 400);
+        QTest::newRow("below the screen's top edge")
+            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400);
+        QTest::newRow("smaller than the minimum, beyond every screen")
+            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336);
+        QTest::newRow("overflowing numbers")
+            << QByteArray("[Window]\nLeft=2147483647\nTop=2147483647\nWidth=2147483647\n"
+                          "Height=99999999999999\n")
+            << created;
+    }
+
+    // Defaults, and a window centred on the screen, whatever the file holds; never a crash.
+    void damagedSettings() {
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, size);
+
+        const QString fileName = TSettingsSandbox::FileName();
+        if (!content.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(fileName).path()));
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+        QVERIFY(Item(&form, "CaseGroup", 0)->isChecked());
+        QVERIFY(Item(&form, "EncodingGroup", 0)->isChecked());
+        QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+        QVERIFY(!form.isMaximized());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize expected = size.boundedTo(screen.size()).expandedTo(form.minimumSize());
+        QCOMPARE(form.size(), expected);
+        QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1 ||
+                form.y() == screen.y());
+    }
+
+    // A settings file that cannot be read or written: defaults, and closing saves nothing.
+    void unreadableSettings() {
+        const QString fileName = TSettingsSandbox::FileName();
+        QVERIFY(QDir().mkpath(fileName));
+        {
+            TCVNMainForm form;
+            QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+            Item(&form, "AlgorithmGroup", 1)->click();
+        }
+        QVERIFY(QFileInfo(fileName).isDir());
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+    }
+
+    void placement_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("expected");
+
+        // Two screens side by side, the second one lower; the first is the primary.
+        QTest::newRow("on the first screen")
+            << QRect(100, 100, 610, 336) << QRect(100, 100, 610, 336);
+        QTest::newRow("on the second screen")
+            << QRect(1500, 300, 610, 336) << QRect(1500, 300, 610, 336);
+        QTest::newRow("straddling both")
+            << QRect(1000, 250, 610, 336) << QRect(1000, 250, 610, 336);
+        QTest::newRow("top strip in the gap above the second screen")
+            << QRect(1500, 100, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("only a sliver on the right edge")
+            << QRect(3170, 300, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("a usable corner on the right edge")
+            << QRect(3100, 300, 610, 336) << QRect(3100, 300, 610, 336);
+        QTest::newRow("left of every screen")
+            << QRect(-700, 100, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("below the minimum") << QRect(100, 100, 10, 10) << QRect(100, 100, 400, 336);
+        QTest::newRow("larger than every screen")
+            << QRect(0, 0, 5000, 5000) << QRect(0, 0, 1920, 1200);
+    }
+
+    void placement() {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, expected);
+        const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 200, 1920, 1200)};
+        QCOMPARE(PlacedGeometry(saved, QSize(400, 336), screens, screens[0]), expected);
     }
 };
 
