@@ -1,6 +1,6 @@
 #include "app/FileListModel.h"
 
-#include "app/AsciiCase.h"
+#include "app/ListedPath.h"
 
 #include <algorithm>
 #include <utility>
@@ -60,7 +60,7 @@ bool TFileListModel::setHeaderData(int section, Qt::Orientation orientation, con
 
 bool TFileListModel::Claim(const QString& fileName) {
     const qsizetype before = FListedNames.size();
-    FListedNames.insert(AsciiUpperCase(fileName));
+    FListedNames.insert(ListedPathKey(fileName));
     return FListedNames.size() != before;
 }
 
@@ -75,7 +75,7 @@ void TFileListModel::Append(const std::vector<TCVNInfo*>& records) {
 TCVNInfo* TFileListModel::Release(int row) {
     TCVNInfo* info = std::exchange(FRows[static_cast<std::size_t>(row)], nullptr);
     if (info != nullptr)
-        FListedNames.remove(AsciiUpperCase(info->FileName));
+        FListedNames.remove(ListedPathKey(info->FileName));
     return info;
 }
 

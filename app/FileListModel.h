@@ -33,8 +33,8 @@ public:
     int Count() const { return static_cast<int>(FRows.size()); }
     TCVNInfo* Info(int row) const { return FRows[static_cast<std::size_t>(row)]; }
 
-    // Takes the name for a row about to be appended, unless a listed or claimed name equals it
-    // once the ASCII letters are folded to upper case.
+    // Takes the name for a row about to be appended, unless a listed or claimed name is the same
+    // file by ListedPathKey.
     bool Claim(const QString& fileName);
     // Appends the records, with their claimed names, as new rows at the end, in one step.
     void Append(const std::vector<TCVNInfo*>& records);
@@ -60,7 +60,7 @@ private:
     std::function<QString(const TCVNInfo&)> FStatusText;
     QStringList FCaptions;
     std::vector<TCVNInfo*> FRows;
-    // The listed and claimed names with their ASCII letters folded to upper case.
+    // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;
     std::size_t FScanStart = 0;
     // When the earliest failed row above the scan position is due again.
