@@ -1,14 +1,17 @@
 #include "app/FileListModel.h"
 
+#include "app/AsciiCase.h"
 #include "app/ListedPath.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <utility>
 
 TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
     : QAbstractTableModel(parent), FStatusText(std::move(statusText)),
-      FCaptions(
-          {QString(), QStringLiteral("#"), QStringLiteral("Filename"), QStringLiteral("Status")}) {}
+      FCaptions({QString(), QStringLiteral("#"), QStringLiteral("Filename"),
+                 QStringLiteral("Status"), QStringLiteral("Hash")}) {}
 
 int TFileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
@@ -24,7 +27,21 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == NumberColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     const TCVNInfo* info = Info(index.row());
-    if (role != Qt::DisplayRole || info == nullptr)
+    if (info == nullptr)
+        return {};
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case FileNameColumn:
+            return QDir::toNativeSeparators(info->FileName);
+        case DigestColumn: {
+            const QString digest = ShownDigest(index.row());
+            return digest.isEmpty() ? QVariant() : digest;
+        }
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case NumberColumn:
@@ -33,9 +50,29 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return FileNameOnly(info->FileName);
     case StatusColumn:
         return FStatusText(*info);
+    case DigestColumn:
+        return ShownDigest(index.row());
     default:
         return QString();
     }
+}
+
+void TFileListModel::ShowDigests(int algorithm, bool lowerCase) {
+    if (algorithm == FShownAlgorithm && lowerCase == FLowerCase)
+        return;
+    FShownAlgorithm = algorithm;
+    FLowerCase = lowerCase;
+    if (Count() > 0)
+        emit dataChanged(index(0, DigestColumn), index(Count() - 1, DigestColumn),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QString TFileListModel::ShownDigest(int row) const {
+    TCVNInfo* info = Info(row);
+    if (info == nullptr)
+        return {};
+    const QString& digest = info->Digest(FShownAlgorithm);
+    return FLowerCase ? AsciiLowerCase(digest) : digest;
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -105,14 +142,14 @@ void TFileListModel::Clear() {
 }
 
 void TFileListModel::StatusChanged(int row) {
-    const QModelIndex cell = index(row, StatusColumn);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    emit dataChanged(index(row, StatusColumn), index(row, DigestColumn),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void TFileListModel::StatusesChanged() {
     if (Count() > 0)
-        emit dataChanged(index(0, StatusColumn), index(Count() - 1, StatusColumn),
-                         {Qt::DisplayRole});
+        emit dataChanged(index(0, StatusColumn), index(Count() - 1, DigestColumn),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void TFileListModel::NumbersChanged() {

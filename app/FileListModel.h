@@ -12,12 +12,21 @@
 
 // The rows of the file list, one TCVNInfo each, in list order. The window owns the records and
 // releases them (FreeFileRecord); the model only holds them. Number and file-name columns are
-// derived from the row and its record; the status column asks the window for the record's text.
+// derived from the row and its record; the status column asks the window for the record's text;
+// the digest column shows the digest of one algorithm in one case, as the window chooses. The
+// name's tooltip is the full path, the digest's the whole digest.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum TColumn { RowCaptionColumn, NumberColumn, FileNameColumn, StatusColumn, ColumnCount };
+    enum TColumn {
+        RowCaptionColumn,
+        NumberColumn,
+        FileNameColumn,
+        StatusColumn,
+        DigestColumn,
+        ColumnCount
+    };
     using TClock = std::chrono::steady_clock;
 
     TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent);
@@ -44,7 +53,12 @@ public:
     void RemoveRows(int first, int count);
     void Clear();
 
-    // The status text or the numbers are to be shown anew.
+    // The digests the digest column shows: those of the algorithm index, in lower or upper case.
+    void ShowDigests(int algorithm, bool lowerCase);
+    // The row's digest as the digest column shows it; empty while it is missing.
+    QString ShownDigest(int row) const;
+
+    // The status text (and with it the digest) or the numbers are to be shown anew.
     void StatusChanged(int row);
     void StatusesChanged();
     void NumbersChanged();
@@ -59,6 +73,8 @@ public:
 private:
     std::function<QString(const TCVNInfo&)> FStatusText;
     QStringList FCaptions;
+    int FShownAlgorithm = 4;
+    bool FLowerCase = false;
     std::vector<TCVNInfo*> FRows;
     // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;

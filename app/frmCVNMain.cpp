@@ -3,6 +3,7 @@
 #include "about/frmCVNAbout.h"
 #include "app/AsciiCase.h"
 #include "app/CVNInfo.h"
+#include "app/FileListDelegate.h"
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
 #include "app/RadioGroup.h"
@@ -11,6 +12,9 @@
 #include "platform/TextEncoding.h"
 #include "ui_frmCVNMain.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -22,8 +26,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
@@ -101,6 +107,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
     SetButtonStrip(CleanUpButton, QStringLiteral(":/bitmaps/CleanUpButton.bmp"));
     SetUpFileList();
+    SetUpFileListMenu();
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
@@ -138,12 +145,46 @@ void TCVNMainForm::SetUpFileList() {
     header->resizeSection(TFileListModel::RowCaptionColumn, 1);
     header->resizeSection(TFileListModel::NumberColumn, 40);
     header->resizeSection(TFileListModel::StatusColumn, 100);
+    FileListView->setItemDelegate(new TFileListDelegate(TFileListModel::DigestColumn, this));
+    FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     FileListView->setPalette(palette);
+}
+
+void TCVNMainForm::SetUpFileListMenu() {
+    FileListMenu = new QMenu(this);
+    const auto entry = [this](const char* name, const QString& text,
+                              const QList<QKeySequence>& keys, QWidget* scope,
+                              void (TCVNMainForm::*handler)()) {
+        auto* item = new QAction(text, this);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcuts(keys);
+        item->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
+        scope->addAction(item);
+        FileListMenu->addAction(item);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    AddItem = entry("AddItem", QStringLiteral("&Add files..."),
+                    {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
+                    &TCVNMainForm::AddButtonClick);
+    FileListMenu->addSeparator();
+    CopySumLinesItem =
+        entry("CopySumLinesItem", QStringLiteral("&Copy as checksum lines"), {QKeySequence::Copy},
+              FileListView, &TCVNMainForm::CopySumLinesItemClick);
+    CopyDigestsItem = entry("CopyDigestsItem", QStringLiteral("Copy &digests"),
+                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, FileListView,
+                            &TCVNMainForm::CopyDigestsItemClick);
+    OpenFolderItem = entry("OpenFolderItem", QStringLiteral("Open containing &folder"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_E)}, FileListView,
+                           &TCVNMainForm::OpenFolderItemClick);
+    FileListMenu->addSeparator();
+    RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
+                       FileListView, &TCVNMainForm::DeleteButtonClick);
 }
 
 void TCVNMainForm::ConnectHandlers() {
@@ -171,6 +212,21 @@ void TCVNMainForm::ConnectHandlers() {
     connect(AddButton, &QToolButton::clicked, this, &TCVNMainForm::AddButtonClick);
     connect(DeleteButton, &QToolButton::clicked, this, &TCVNMainForm::DeleteButtonClick);
     connect(CleanUpButton, &QToolButton::clicked, this, &TCVNMainForm::CleanUpButtonClick);
+
+    connect(FileListView, &QWidget::customContextMenuRequested, this,
+            &TCVNMainForm::FileListViewContextPopup);
+    connect(FileListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TCVNMainForm::ShowCurrentDigest);
+    // A digest arriving for the current row shows at once.
+    connect(FileListModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const int row = FileListView->currentIndex().row();
+                if (row >= topLeft.row() && row <= bottomRight.row() &&
+                    bottomRight.column() >= TFileListModel::DigestColumn)
+                    ShowCurrentDigest();
+            });
+    // The whole digest, when the box is too narrow for it.
+    connect(FileResultEdit, &QLineEdit::textChanged, FileResultEdit, &QWidget::setToolTip);
 
     // The rows whose selection changed count as reported one by one, the deselected ones first.
     // Each report fills the result box anew and the rest depends on the selection alone, so
@@ -226,6 +282,10 @@ void TCVNMainForm::FormCreate() {
     caption(TextComparisonLabel, "TextComparisonLabel.Caption");
     caption(TextLabel, "TextLabel.Caption");
     caption(TextResultLabel, "TextResultLabel.Caption");
+    for (QAction* item : FileListMenu->actions())
+        if (!item->isSeparator())
+            caption(item, qPrintable(item->objectName() + QStringLiteral(".Caption")));
+    SetAccessibleNames();
 
     UpdateButtons();
     setAcceptDrops(true);
@@ -268,6 +328,23 @@ void TCVNMainForm::SaveSettings() {
     WriteWindowSettings(settings, values);
 }
 
+void TCVNMainForm::SetAccessibleNames() {
+    const auto plain = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        return text.endsWith(u':') ? text.chopped(1) : text;
+    };
+    for (QToolButton* button : {AddButton, DeleteButton, CleanUpButton})
+        button->setAccessibleName(button->toolTip());
+    const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
+                                                     {FileResultEdit, FileResultLabel},
+                                                     {FileComparisonEdit, FileComparisonLabel},
+                                                     {TextEdit, TextLabel},
+                                                     {TextResultEdit, TextResultLabel},
+                                                     {TextComparisonEdit, TextComparisonLabel}};
+    for (const auto& [control, label] : labelled)
+        control->setAccessibleName(plain(label->text()));
+}
+
 void TCVNMainForm::FormDestroy() {
     SaveSettings();
     // The worker is not waited for: it drops the digest in progress and ends by itself.
@@ -299,6 +376,11 @@ void TCVNMainForm::HashText() {
 }
 
 void TCVNMainForm::UpdateFileComparison() {
+    // No verdict while there is no digest to compare: the file may still be read.
+    if (FileResultEdit->text().isEmpty()) {
+        FileImage->hide();
+        return;
+    }
     ShowMatch(FileImage, FileComparisonEdit, FileResultEdit);
 }
 
@@ -312,6 +394,7 @@ void TCVNMainForm::AlgorithmGroupClick() {
 }
 
 void TCVNMainForm::CaseGroupClick() {
+    FileListModel->ShowDigests(AlgorithmItems->ItemIndex(), CaseItems->ItemIndex() == 1);
     const auto recase = CaseItems->ItemIndex() == 0 ? AsciiUpperCase : AsciiLowerCase;
     FileResultEdit->setText(recase(FileResultEdit->text()));
     TextResultEdit->setText(recase(TextResultEdit->text()));
@@ -383,6 +466,7 @@ void TCVNMainForm::FileTabSheetResize() {
     FileResultLabel->move(FileResultLabel->x(), FileResultEdit->y() - 24);
     FileListView->resize(FileComparisonEdit->width(),
                          FileResultLabel->y() - FileListView->y() - 16);
+    FitDigestColumn();
     CleanUpButton->move(FileListView->x() + FileListView->width() - CleanUpButton->width(),
                         CleanUpButton->y());
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
@@ -420,6 +504,8 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
 }
 
 void TCVNMainForm::AddButtonClick() {
+    // Ctrl+O works on the Text page too: the files go to the File page, which then shows.
+    PageControl->setCurrentWidget(FileTabSheet);
     if (OpenDialog->exec() != QDialog::Accepted)
         return;
     FAddFolder = OpenDialog->directory().absolutePath();
@@ -450,13 +536,16 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
     }
     const int first = FileListModel->Count();
     FileListModel->Append(records);
-    if (!records.empty())
-        // The new rows join the rows selected before.
-        FileListView->selectionModel()->select(
-            QItemSelection(
-                FileListModel->index(first, 0),
-                FileListModel->index(FileListModel->Count() - 1, TFileListModel::ColumnCount - 1)),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!records.empty()) {
+        // The new rows join the rows selected before; the first of them becomes the current row,
+        // whose digest the result box shows once it is known.
+        QItemSelectionModel* selection = FileListView->selectionModel();
+        selection->select(QItemSelection(FileListModel->index(first, 0),
+                                         FileListModel->index(FileListModel->Count() - 1,
+                                                              TFileListModel::ColumnCount - 1)),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
+    }
 
     RenumberFiles();
     UpdateButtons();
@@ -470,6 +559,8 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
 
 void TCVNMainForm::RequestAlgorithm() {
     const int chosen = AlgorithmItems->ItemIndex();
+    FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
+    FitDigestColumn();
     for (int row = FileListModel->Count() - 1; row >= 0; --row) {
         TCVNInfo& info = *FileListModel->Info(row);
         info.Wanted(chosen) = true;
@@ -482,20 +573,69 @@ void TCVNMainForm::RequestAlgorithm() {
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
 
-void TCVNMainForm::FileListViewSelectItem(QObject*, int row, bool selected) {
-    TCVNInfo* info = row >= 0 && row < FileListModel->Count() ? FileListModel->Info(row) : nullptr;
-    if (info != nullptr && selected) {
-        const QString digest = info->Digest(AlgorithmItems->ItemIndex());
-        FileResultEdit->setText(CaseItems->ItemIndex() == 1 ? AsciiLowerCase(digest) : digest);
-    } else {
-        FileResultEdit->clear();
-    }
-    UpdateFileComparison();
+// The box follows the current row, whichever row's selection changed.
+void TCVNMainForm::FileListViewSelectItem(QObject*, int, bool) {
+    ShowCurrentDigest();
     UpdateButtons();
 }
 
+void TCVNMainForm::ShowCurrentDigest() {
+    const QModelIndex current = FileListView->currentIndex();
+    FileResultEdit->setText(current.isValid() ? FileListModel->ShownDigest(current.row())
+                                              : QString());
+    UpdateFileComparison();
+}
+
+void TCVNMainForm::FitDigestColumn() {
+    static const int DigestLengths[] = {8, 40, 64, 128, 32};
+    const int algorithm = std::clamp(AlgorithmItems->ItemIndex(), 0, 4);
+    const int wanted =
+        FileListView->fontMetrics().horizontalAdvance(QString(DigestLengths[algorithm], u'D')) +
+        2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                               FileListView) +
+        8;
+    const QHeaderView* header = FileListView->header();
+    const int shared = FileListView->viewport()->width() -
+                       header->sectionSize(TFileListModel::RowCaptionColumn) -
+                       header->sectionSize(TFileListModel::NumberColumn) -
+                       header->sectionSize(TFileListModel::StatusColumn);
+    FileListView->header()->resizeSection(TFileListModel::DigestColumn,
+                                          std::max(1, std::min(wanted, shared / 2)));
+}
+
+void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {
+    FileListMenu->popup(FileListView->viewport()->mapToGlobal(position));
+}
+
+QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
+    QList<TCopiedRow> rows;
+    for (int row = 0; row < FileListModel->Count(); ++row)
+        if (FileListView->selectionModel()->isRowSelected(row))
+            rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
+    return rows;
+}
+
+void TCVNMainForm::CopyDigestsItemClick() {
+    QGuiApplication::clipboard()->setText(DigestLines(SelectedDigests()));
+}
+
+void TCVNMainForm::CopySumLinesItemClick() {
+    QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
+}
+
+void TCVNMainForm::OpenFolderItemClick() {
+    const QModelIndex current = FileListView->currentIndex();
+    const int row = current.isValid() ? current.row() : FirstSelectedRow();
+    if (row < 0)
+        return;
+    const QString folder = QFileInfo(FileListModel->Info(row)->FileName).absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 void TCVNMainForm::DeleteButtonClick() {
-    const QItemSelectionModel* selection = FileListView->selectionModel();
+    QItemSelectionModel* selection = FileListView->selectionModel();
+    const bool currentRemoved = selection->currentIndex().isValid() &&
+                                selection->isRowSelected(selection->currentIndex().row());
     if (FileThread != nullptr && FileThread->CurrentItem.isValid() &&
         selection->isRowSelected(FileThread->CurrentItem.row()))
         FileThread->Detach();
@@ -518,6 +658,11 @@ void TCVNMainForm::DeleteButtonClick() {
     for (auto block = merged.rbegin(); block != merged.rend(); ++block)
         FileListModel->RemoveRows(block->first, block->second - block->first + 1);
 
+    // The row after a removed current row becomes current; selected as well, so that Delete
+    // again goes on removing.
+    if (currentRemoved && selection->currentIndex().isValid() && !selection->hasSelection())
+        selection->select(selection->currentIndex(),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FileListViewSelectItem(nullptr, -1, false);
     RenumberFiles();
     UpdateButtons();
@@ -538,8 +683,11 @@ void TCVNMainForm::FreeFileRecord(int row) {
 }
 
 void TCVNMainForm::UpdateButtons() {
-    DeleteButton->setEnabled(FileListView->selectionModel()->hasSelection());
+    const bool selected = FileListView->selectionModel()->hasSelection();
+    DeleteButton->setEnabled(selected);
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
+    for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
+        item->setEnabled(selected);
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

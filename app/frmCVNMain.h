@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/CVNFileThread.h"
+#include "app/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
 
 #include <chrono>
 
+class QAction;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -52,6 +55,14 @@ public:
     QLabel* TextImage;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
+    // The file list's context menu. Each entry has its shortcut: Add anywhere in the window, the
+    // others while the list has the focus; an entry that has nothing to act on is disabled.
+    QMenu* FileListMenu;
+    QAction* AddItem;
+    QAction* CopySumLinesItem;
+    QAction* CopyDigestsItem;
+    QAction* OpenFolderItem;
+    QAction* RemoveItem;
     TCVNFileThread* FileThread = nullptr;
 
     // How the worker computes a digest, taken when it is created.
@@ -75,7 +86,11 @@ private:
     friend class TCVNFileThread;
 
     void SetUpFileList();
+    // Makes the context menu's entries and their shortcuts; every entry is made here.
+    void SetUpFileListMenu();
     void ConnectHandlers();
+    // Screen readers name the picture buttons by their hints and the edits by their labels.
+    void SetAccessibleNames();
 
     void FormCreate();
     void FormDestroy();
@@ -109,6 +124,18 @@ private:
     void RenumberFiles();
     // The selected row nearest the top, or -1.
     int FirstSelectedRow() const;
+
+    // The result box and the indicator show the current row: the one last clicked or moved to.
+    void ShowCurrentDigest();
+    // The digest column is as wide as the chosen algorithm's digests, up to half of the width
+    // that the name and the digest share.
+    void FitDigestColumn();
+    void FileListViewContextPopup(const QPoint& position);
+    void CopyDigestsItemClick();
+    void CopySumLinesItemClick();
+    void OpenFolderItemClick();
+    // The selected rows from the top, with their digests as the digest column shows them.
+    QList<TCopiedRow> SelectedDigests() const;
 
     TRadioGroup* AlgorithmItems;
     TRadioGroup* CaseItems;

@@ -203,6 +203,17 @@ void SelectOnly(TCVNMainForm& form, const QList<int>& rows) {
                                                                QItemSelectionModel::Rows);
 }
 
+// As a plain click on the row would: the row alone selected, and current.
+void MakeCurrent(TCVNMainForm& form, int row) {
+    form.FileListView->setCurrentIndex(List(form)->index(row, 0));
+}
+
+void ClickRow(TCVNMainForm& form, int row, Qt::KeyboardModifiers modifiers = {}) {
+    const QRect cell =
+        form.FileListView->visualRect(List(form)->index(row, TFileListModel::FileNameColumn));
+    QTest::mouseClick(form.FileListView->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
 void DropUrls(TCVNMainForm& form, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
@@ -418,7 +429,8 @@ private slots:
         form.CleanUpButton->click();
         QCOMPARE(List(form)->rowCount(), 0);
         QVERIFY(form.FileResultEdit->text().isEmpty());
-        QVERIFY(!form.FileImage->isHidden());
+        // No digest, no verdict.
+        QVERIFY(form.FileImage->isHidden());
         QVERIFY(!form.DeleteButton->isEnabled());
         QVERIFY(!form.CleanUpButton->isEnabled());
 
@@ -494,67 +506,95 @@ private slots:
             ChooseAlgorithm(form, algorithm);
             QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), paths.size()));
             const QStringList expected = CommandLineDigests(algorithm, paths);
+            QCOMPARE(Column(form, TFileListModel::DigestColumn), expected);
             for (int row = 0; row < paths.size(); ++row) {
-                SelectOnly(form, {row});
+                MakeCurrent(form, row);
                 QCOMPARE(form.FileResultEdit->text(), expected[row]);
                 if (algorithm != 0)
                     QCOMPARE(expected[row], RefereeDigest(algorithm, contents[row]));
             }
         }
         ChooseAlgorithm(form, 0);
-        SelectOnly(form, {0});
+        MakeCurrent(form, 0);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
-        SelectOnly(form, {1});
+        MakeCurrent(form, 1);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
 
-    void resultBoxFollowsSelectionCaseAndComparison() {
+    // The digest column shows the chosen algorithm's digests in the chosen case, empty while
+    // missing; the result box and the indicator follow the current row, however it was reached.
+    void digestColumnAndCurrentRow() {
         TProbe probe;
         TCVNMainForm form;
         form.ComputeStep = probe->Step();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList paths = {MakeFile(QStringLiteral("box1"), "one"),
-                                   MakeFile(QStringLiteral("box2"), "two")};
-        const QString one = RefereeDigest(4, "one");
-        const QString two = RefereeDigest(4, "two");
+                                   MakeFile(QStringLiteral("box2"), "two"),
+                                   MakeFile(QStringLiteral("box3"), "three")};
+        const QStringList md5 = {RefereeDigest(4, "one"), RefereeDigest(4, "two"),
+                                 RefereeDigest(4, "three")};
         probe->Hold(paths[0]);
         Drop(form, paths);
-
-        // Filled as soon as the first selected row's digest is stored.
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QVERIFY(form.FileResultEdit->text().isEmpty());
-        probe->Release(paths[0]);
-        QTRY_COMPARE(form.FileResultEdit->text(), one);
-        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(Column(form, TFileListModel::DigestColumn), Repeated(QString(), 3));
 
-        SelectOnly(form, {1});
-        QCOMPARE(form.FileResultEdit->text(), two);
-        ChooseCase(form, 1);
-        QCOMPARE(form.FileResultEdit->text(), two.toLower());
-        form.FileComparisonEdit->setText(two);
+        // The first new row is current; no verdict while its digest is missing.
+        form.FileComparisonEdit->setText(md5[0].toLower());
+        QVERIFY(form.FileResultEdit->text().isEmpty());
+        QVERIFY(form.FileImage->isHidden());
+        probe->Release(paths[0]);
+        QTRY_COMPARE(form.FileResultEdit->text(), md5[0]);
         QVERIFY(!form.FileImage->isHidden());
         const QImage tick = form.FileImage->pixmap().toImage();
+        QTRY_COMPARE(Column(form, TFileListModel::DigestColumn), md5);
 
-        SelectOnly(form, {0});
-        QCOMPARE(form.FileResultEdit->text(), one.toLower());
+        // A click inside the selection of all rows, Shift+Down, Ctrl+click off a selected row:
+        // each time the row clicked or moved to.
+        form.FileListView->selectAll();
+        ClickRow(form, 1);
+        QCOMPARE(SelectedRows(form), QList<int>({1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[1]);
         QVERIFY(form.FileImage->pixmap().toImage() != tick);
-        QCOMPARE(List(form)->Info(0)->MD5Digest, one);
-
-        SelectOnly(form, {1});
+        ClickRow(form, 0);
+        QTest::keyClick(form.FileListView, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[1]);
+        ClickRow(form, 0, Qt::ControlModifier);
+        QCOMPARE(SelectedRows(form), QList<int>({1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[0]);
         QCOMPARE(form.FileImage->pixmap().toImage(), tick);
-        ChooseCase(form, 0);
-        QCOMPARE(form.FileResultEdit->text(), two);
+        QCOMPARE(form.FileResultEdit->toolTip(), md5[0]);
 
-        // Any row deselected empties the box, even with another row still selected.
-        SelectOnly(form, {0, 1});
-        form.FileListView->selectionModel()->select(
-            List(form)->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        // The case changes the column and the box; the comparison ignores it.
+        ChooseCase(form, 1);
+        QCOMPARE(Column(form, TFileListModel::DigestColumn),
+                 QStringList({md5[0].toLower(), md5[1].toLower(), md5[2].toLower()}));
+        QCOMPARE(form.FileResultEdit->text(), md5[0].toLower());
+        QCOMPARE(form.FileImage->pixmap().toImage(), tick);
+
+        // Another algorithm: empty until computed, the indicator hidden meanwhile.
+        probe->Hold(paths[0]);
+        ChooseAlgorithm(form, 3);
+        QTRY_VERIFY(probe->Waiting(paths[0]));
+        QCOMPARE(Column(form, TFileListModel::DigestColumn), Repeated(QString(), 3));
         QVERIFY(form.FileResultEdit->text().isEmpty());
-        QVERIFY(form.FileImage->pixmap().toImage() != tick);
-        QVERIFY(form.DeleteButton->isEnabled());
-        form.FileListView->clearSelection();
-        QVERIFY(!form.DeleteButton->isEnabled());
-        form.FileComparisonEdit->clear();
         QVERIFY(form.FileImage->isHidden());
+        probe->Release(paths[0]);
+        const QString sha512 = RefereeDigest(3, "one").toLower();
+        QTRY_COMPARE(form.FileResultEdit->text(), sha512);
+        QVERIFY(!form.FileImage->isHidden());
+        QVERIFY(form.FileImage->pixmap().toImage() != tick);
+
+        // The tooltips give what the cells may cut: the whole digest and the full path.
+        const QModelIndex digestCell = List(form)->index(0, TFileListModel::DigestColumn);
+        QCOMPARE(digestCell.data(Qt::ToolTipRole).toString(), sha512);
+        QCOMPARE(form.FileResultEdit->toolTip(), sha512);
+        QCOMPARE(List(form)->index(2, TFileListModel::FileNameColumn).data().toString(),
+                 QStringLiteral("box3"));
+        QCOMPARE(
+            List(form)->index(2, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
+            QDir::toNativeSeparators(paths[2]));
     }
 
     void unreadableFilesFailAndAreRetried() {

@@ -6,6 +6,7 @@
 #include "i18n/unitCVNLanguages.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -92,13 +94,16 @@ QStringList Texts(const TCVNMainForm& form) {
           << form.CleanUpButton->toolTip();
     caption("FileComparisonLabel");
     caption("FileLabel");
-    for (int column = 1; column <= 3; ++column)
+    for (int column = 1; column <= 4; ++column)
         texts << form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
     caption("FileResultLabel");
     group("EncodingGroup", 3);
     caption("TextComparisonLabel");
     caption("TextLabel");
     caption("TextResultLabel");
+    for (const QAction* item : form.FileListMenu->actions())
+        if (!item->isSeparator())
+            texts << item->text();
     return texts;
 }
 
@@ -160,6 +165,7 @@ private slots:
                                            "#",
                                            "Filename",
                                            "Status",
+                                           "Hash",
                                            "Hash result:",
                                            "Encoding",
                                            "ANSI",
@@ -167,11 +173,16 @@ private slots:
                                            "UTF8",
                                            "Result comparison:",
                                            "Text to hash:",
-                                           "Hash result:"}));
+                                           "Hash result:",
+                                           "&Add files...",
+                                           "&Copy as checksum lines",
+                                           "Copy &digests",
+                                           "Open containing &folder",
+                                           "&Remove"}));
 
         const QAbstractItemModel* list = form.FileListView->model();
         QCOMPARE(list->rowCount(), 0);
-        QCOMPARE(list->columnCount(), 4);
+        QCOMPARE(list->columnCount(), 5);
         QVERIFY(list->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(list->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                      Qt::AlignHorizontal_Mask,
@@ -261,8 +272,9 @@ private slots:
         const QString upper = RefereeDigest(1, "abc");
         QCOMPARE(form.TextResultEdit->text(), upper);
 
-        // The file side's comparison is made while its result is empty; the result then arrives
+        // The file side's comparison is made against another result; the new one then arrives
         // without a new comparison, which a change of case must not make either.
+        form.FileResultEdit->setText(QStringLiteral("0"));
         form.FileComparisonEdit->setText(QStringLiteral("abcdef-Ä"));
         form.FileResultEdit->setText(QStringLiteral("ABCDEF-Ä"));
         QCOMPARE(IndicatorState(form.FileImage), Cross);
@@ -284,23 +296,29 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("fileExpected");
 
         const QString abc = QStringLiteral("abc");
-        QTest::newRow("same text") << abc << DigestOfAbc << int(Tick);
-        QTest::newRow("lower-case comparison") << abc << DigestOfAbc.toLower() << int(Tick);
-        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Cross);
-        QTest::newRow("trailing space") << abc << DigestOfAbc + " " << int(Cross);
-        QTest::newRow("one digit off") << abc << DigestOfAbc.left(31) + "3" << int(Cross);
-        QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross);
-        QTest::newRow("empty comparison") << abc << QString() << int(Hidden);
-        QTest::newRow("empty result") << QString() << DigestOfAbc << int(Cross);
+        QTest::newRow("same text") << abc << DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("lower-case comparison")
+            << abc << DigestOfAbc.toLower() << int(Tick) << int(Tick);
+        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Cross) << int(Cross);
+        QTest::newRow("trailing space") << abc << DigestOfAbc + " " << int(Cross) << int(Cross);
+        QTest::newRow("one digit off")
+            << abc << DigestOfAbc.left(31) + "3" << int(Cross) << int(Cross);
+        QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross) << int(Cross);
+        QTest::newRow("empty comparison") << abc << QString() << int(Hidden) << int(Hidden);
+        // An empty text has its result, empty; a file without its digest has none yet.
+        QTest::newRow("empty result") << QString() << DigestOfAbc << int(Cross) << int(Hidden);
     }
 
-    // Both pages follow the same rule; the file side's result is put in directly.
+    // Both pages follow the same rule, but for a missing file digest; the file side's result is
+    // put in directly.
     void matchIndicator() {
         QFETCH(QString, text);
         QFETCH(QString, comparison);
         QFETCH(int, expected);
+        QFETCH(int, fileExpected);
 
         TCVNMainForm form;
         form.TextEdit->setText(text);
@@ -309,7 +327,7 @@ private slots:
 
         form.FileResultEdit->setText(form.TextResultEdit->text());
         form.FileComparisonEdit->setText(comparison);
-        QCOMPARE(IndicatorState(form.FileImage), TIndicator(expected));
+        QCOMPARE(IndicatorState(form.FileImage), TIndicator(fileExpected));
     }
 
     void indicatorFollowsResult() {
@@ -353,6 +371,7 @@ private slots:
                               "Nr.",
                               "Name",
                               "Zustand",
+                              "Prüfwert",
                               "Datei-Ergebnis:",
                               "Kodierung",
                               "K1",
@@ -360,7 +379,12 @@ private slots:
                               "K3",
                               "Text-Vergleich:",
                               "Text:",
-                              "Text-Ergebnis:"}));
+                              "Text-Ergebnis:",
+                              "&Dazu...",
+                              "Als &Zeilen kopieren",
+                              "&Werte kopieren",
+                              "&Ordner zeigen",
+                              "Ent&fernen"}));
         // Never looked up: the hidden column and the window's own title.
         QVERIFY(form.FileListView->model()->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvanth"));
@@ -425,7 +449,10 @@ private slots:
         QCOMPARE(header->sectionSize(0), 1);
         QCOMPARE(header->sectionSize(1), 40);
         QCOMPARE(header->sectionSize(3), 100);
-        QTRY_COMPARE(header->sectionSize(2), form.FileListView->viewport()->width() - 141);
+        // The name and the MD5 digest, wider than half of it, share what the others leave.
+        const int shared = form.FileListView->viewport()->width() - 141;
+        QTRY_COMPARE(header->sectionSize(4), shared / 2);
+        QTRY_COMPARE(header->sectionSize(2), shared - shared / 2);
 
         form.PageControl->setCurrentWidget(form.TextTabSheet);
         QTRY_COMPARE(form.TextEdit->geometry(), QRect(16, 40, w - 32, 21));
