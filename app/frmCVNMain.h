@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/CVNFileThread.h"
 #include "i18n/frmCVNBase.h"
+#include "worker/FileWork.h"
 
-#include <chrono>
+#include <memory>
 
+class QAction;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -13,6 +14,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class TCVNFileThread;
 class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
@@ -23,7 +25,8 @@ class TCVNMainForm : public TCVNBaseForm {
     Q_OBJECT
 
 public:
-    explicit TCVNMainForm(QWidget* parent = nullptr);
+    // The File page's worker is made with `work` once files are first added.
+    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {});
     ~TCVNMainForm() override;
 
     QPushButton* ExitButton;
@@ -41,6 +44,9 @@ public:
     QToolButton* AddButton;
     QToolButton* DeleteButton;
     QToolButton* CleanUpButton;
+    // Stops the work on the file list, or resumes it; Esc anywhere in the window does the same.
+    QToolButton* StopButton;
+    QAction* StopAction;
     QWidget* TextTabSheet;
     QLabel* TextLabel;
     QLineEdit* TextEdit;
@@ -52,13 +58,6 @@ public:
     QLabel* TextImage;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
-    TCVNFileThread* FileThread = nullptr;
-
-    // How the worker computes a digest, taken when it is created.
-    TComputeStep ComputeStep = DigestOfFile;
-    // The least wait before a row whose file could not be read is tried again by itself; it
-    // doubles with each further failure. Choosing an algorithm tries such rows again at once.
-    std::chrono::milliseconds FailedRetryDelay{5000};
 
     void HashText();
     void UpdateFileComparison();
@@ -71,9 +70,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The worker reads and changes the list in its synchronous steps.
-    friend class TCVNFileThread;
-
     void SetUpFileList();
     void ConnectHandlers();
 
@@ -91,6 +87,7 @@ private:
     void FileComparisonEditChange();
     void ExitButtonClick();
     void AboutButtonClick();
+    void StopButtonClick();
 
     // The file list's operations.
     QString StatusText(const TCVNInfo& info) const;
@@ -101,7 +98,9 @@ private:
     void AddFiles(const QStringList& names);
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
-    void FreeFileRecord(int row);
+    // Stores what the worker did, on the window thread; queued by the worker's notification.
+    void StoreResults();
+    void ShowStopped(bool stopped);
     void UpdateButtons();
     void RenumberFiles();
     // The selected row nearest the top, or -1.
@@ -111,4 +110,10 @@ private:
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;
+
+    TFileWorkSetup FWorkSetup;
+    std::unique_ptr<TCVNFileThread> FileThread;
+    TRowId FLastRowId = 0;
+    bool FStopped = false;
+    bool FStatusWidened = false;
 };
