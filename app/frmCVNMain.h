@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/CVNFileThread.h"
 #include "app/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
+#include "worker/FileWork.h"
 
-#include <chrono>
+#include <memory>
 
 class QAction;
 class QFileDialog;
@@ -16,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class TCVNFileThread;
 class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
@@ -26,7 +27,8 @@ class TCVNMainForm : public TCVNBaseForm {
     Q_OBJECT
 
 public:
-    explicit TCVNMainForm(QWidget* parent = nullptr);
+    // The File page's worker is made with `work` once files are first added.
+    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {});
     ~TCVNMainForm() override;
 
     QPushButton* ExitButton;
@@ -44,6 +46,9 @@ public:
     QToolButton* AddButton;
     QToolButton* DeleteButton;
     QToolButton* CleanUpButton;
+    // Stops the work on the file list, or resumes it; Esc anywhere in the window does the same.
+    QToolButton* StopButton;
+    QAction* StopAction;
     QWidget* TextTabSheet;
     QLabel* TextLabel;
     QLineEdit* TextEdit;
@@ -55,21 +60,15 @@ public:
     QLabel* TextImage;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
-    // The file list's context menu. Each entry has its shortcut: Add anywhere in the window, the
-    // others while the list has the focus; an entry that has nothing to act on is disabled.
+    // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
+    // the window, the others while the list has the focus; an entry with nothing to act on is
+    // disabled.
     QMenu* FileListMenu;
     QAction* AddItem;
     QAction* CopySumLinesItem;
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
-    TCVNFileThread* FileThread = nullptr;
-
-    // How the worker computes a digest, taken when it is created.
-    TComputeStep ComputeStep = DigestOfFile;
-    // The least wait before a row whose file could not be read is tried again by itself; it
-    // doubles with each further failure. Choosing an algorithm tries such rows again at once.
-    std::chrono::milliseconds FailedRetryDelay{5000};
 
     void HashText();
     void UpdateFileComparison();
@@ -82,15 +81,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The worker reads and changes the list in its synchronous steps.
-    friend class TCVNFileThread;
-
     void SetUpFileList();
     // Makes the context menu's entries and their shortcuts; every entry is made here.
     void SetUpFileListMenu();
     void ConnectHandlers();
-    // Screen readers name the picture buttons by their hints and the edits by their labels.
-    void SetAccessibleNames();
 
     void FormCreate();
     void FormDestroy();
@@ -109,6 +103,7 @@ private:
     void FileComparisonEditChange();
     void ExitButtonClick();
     void AboutButtonClick();
+    void StopButtonClick();
 
     // The file list's operations.
     QString StatusText(const TCVNInfo& info) const;
@@ -119,7 +114,9 @@ private:
     void AddFiles(const QStringList& names);
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
-    void FreeFileRecord(int row);
+    // Stores what the worker did, on the window thread; queued by the worker's notification.
+    void StoreResults();
+    void ShowStopped(bool stopped);
     void UpdateButtons();
     void RenumberFiles();
     // The selected row nearest the top, or -1.
@@ -143,4 +140,10 @@ private:
     TFileListModel* FileListModel;
     // The folder of the last files taken from the Add dialog; empty until then.
     QString FAddFolder;
+
+    TFileWorkSetup FWorkSetup;
+    std::unique_ptr<TCVNFileThread> FileThread;
+    TRowId FLastRowId = 0;
+    bool FStopped = false;
+    bool FStatusWidened = false;
 };

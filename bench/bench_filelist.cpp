@@ -42,14 +42,16 @@ TFileListModel* List(const TCVNMainForm& form) {
 }
 
 // Every digest at once, so that a pass costs only the list work and the hand-overs.
-std::string InstantDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*) {
+std::string InstantDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*,
+                          TProgressSink*) {
     return "D41D8CD98F00B204E9800998ECF8427E";
 }
 
 // A shown window with nothing to hash yet.
 std::unique_ptr<TCVNMainForm> NewForm(TComputeStep compute) {
-    auto form = std::make_unique<TCVNMainForm>();
-    form->ComputeStep = std::move(compute);
+    TFileWorkSetup setup;
+    setup.Compute = std::move(compute);
+    auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
     form->show();
     QCoreApplication::processEvents();
     return form;
@@ -121,27 +123,6 @@ void BM_ChooseAlgorithm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ChooseAlgorithm)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The worker's look for the next row once every row above the last is done.
-void BM_PickNextAtTheEnd(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    TFileListModel list([](const TCVNInfo&) { return QString(); }, nullptr);
-    std::vector<TCVNInfo*> records;
-    for (int i = 0; i < count; ++i) {
-        auto* info = new TCVNInfo;
-        info->FileName = QStringLiteral("/srv/file-%1").arg(i);
-        info->Status = i + 1 < count ? TCVNInfo::StatusDone : TCVNInfo::StatusWaiting;
-        list.Claim(info->FileName);
-        records.push_back(info);
-    }
-    list.Append(records);
-    const auto now = TFileListModel::TClock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(list.NextUnfinished(now));
-    for (TCVNInfo* info : records)
-        delete info;
-}
-BENCHMARK(BM_PickNextAtTheEnd)->Arg(1000)->Arg(100000);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace {
 
@@ -31,16 +32,21 @@ bool Abandoned(const std::atomic<bool>* abandon) {
     return abandon != nullptr && abandon->load(std::memory_order_relaxed);
 }
 
+// The abandon check and the caller's progress report in one sink, asked before every chunk.
 class TAbandonSink final : public TProgressSink {
 public:
-    explicit TAbandonSink(const std::atomic<bool>* abandon) : FAbandon(abandon) {}
-    void Report(int64_t, int64_t, int64_t) override {
+    TAbandonSink(const std::atomic<bool>* abandon, TProgressSink* progress)
+        : FAbandon(abandon), FProgress(progress) {}
+    void Report(int64_t start, int64_t end, int64_t current) override {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
+        if (FProgress != nullptr)
+            FProgress->Report(start, end, current);
     }
 
 private:
     const std::atomic<bool>* FAbandon;
+    TProgressSink* FProgress;
 };
 
 // The CRC engine's reader over a file, opened shared like HashFile's. Each request is exactly
@@ -48,15 +54,20 @@ private:
 // error instead of ending the checksum early with a checksum of part of the file.
 class TCRCFileReader {
 public:
-    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon)
-        : CurrentStream(fileName), FAbandon(abandon) {}
+    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon,
+                   TProgressSink* progress)
+        : CurrentStream(fileName), FAbandon(abandon), FProgress(progress),
+          FSize(CurrentStream.Size()) {}
 
-    uint64_t Size() { return static_cast<uint64_t>(CurrentStream.Size()); }
+    uint64_t Size() const { return static_cast<uint64_t>(FSize); }
 
     uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
+        if (FProgress != nullptr)
+            FProgress->Report(0, FSize, FPosition);
         CurrentStream.ReadBuffer(buffer, count);
+        FPosition += count;
         return count;
     }
     uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
@@ -64,6 +75,9 @@ public:
 private:
     TFileStream CurrentStream;
     const std::atomic<bool>* FAbandon;
+    TProgressSink* FProgress;
+    int64_t FSize;
+    int64_t FPosition = 0;
 };
 
 } // namespace
@@ -117,12 +131,24 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 }
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                         const std::atomic<bool>* abandon) {
+                         const std::atomic<bool>* abandon, TProgressSink* progress) {
     if (algorithm != TAlgorithm::CRC32) {
-        TAbandonSink sink(abandon);
+        TAbandonSink sink(abandon, progress);
         return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
-                        abandon != nullptr ? &sink : nullptr);
+                        abandon != nullptr || progress != nullptr ? &sink : nullptr);
     }
-    TCRCFileReader reader(fileName, abandon);
-    return CRCText(CRCOfReader(CRC32Kind, reader.Size(), reader));
+    TCRCFileReader reader(fileName, abandon, progress);
+    const std::string digest = CRCText(CRCOfReader(CRC32Kind, reader.Size(), reader));
+    if (progress != nullptr)
+        progress->Report(0, static_cast<int64_t>(reader.Size()),
+                         static_cast<int64_t>(reader.Size()));
+    return digest;
+}
+
+std::string FailureReasonOf(const std::exception& error) {
+    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error))
+        return systemError->code().message();
+    if (const auto* openError = dynamic_cast<const EFOpenError*>(&error))
+        return openError->SystemText();
+    return error.what();
 }

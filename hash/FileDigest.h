@@ -44,6 +44,14 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 // Upper-case hexadecimal of the whole file. Raises on any failure (cannot open, read error, the
 // file shrank) and EDigestAbandoned once *abandon is true, checked at least once per read chunk;
-// never returns a digest of part of the file.
+// never returns a digest of part of the file. A progress sink is told the position before each
+// read chunk (8 KiB for the hashes, 2 KiB for CRC32), with the file's size as the end; it costs
+// one virtual call per chunk, and nothing when there is none.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                         const std::atomic<bool>* abandon = nullptr);
+                         const std::atomic<bool>* abandon = nullptr,
+                         TProgressSink* progress = nullptr);
+
+// The reason a file digest failed, in the system's words where there are some ("No such file or
+// directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read
+// error").
+std::string FailureReasonOf(const std::exception& error);

@@ -3,6 +3,7 @@
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/frmCVNMain.h"
+#include "worker/FileWork.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -50,15 +50,21 @@ public:
     };
     enum TOutcome { Running, Returned, Abandoned, Failed };
 
-    TComputeStep Step() {
-        return [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
-                                           const std::atomic<bool>* abandon) {
-            return self->Compute(algorithm, path, abandon);
-        };
+    // The worker's setup with this probe as its compute step.
+    TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
+        TFileWorkSetup setup;
+        setup.Compute =
+            [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
+                                        const std::atomic<bool>* abandon, TProgressSink* progress) {
+                return self->Compute(algorithm, path, abandon, progress);
+            };
+        setup.Retry.FirstDelay = retryDelay;
+        return setup;
     }
 
-    // A held file's digest is computed without the abandon flag when asked to: it then
-    // arrives as if the removal had come too late to stop it.
+    // A held call ends when the file is released or its digest abandoned. A held file's
+    // digest is computed without the abandon flag when asked to: it then arrives as if the
+    // removal had come too late to stop it.
     void Hold(const QString& fileName, bool ignoreAbandon = false) {
         const std::lock_guard lock(FLock);
         FHeld[fileName] = ignoreAbandon;
@@ -104,7 +110,7 @@ public:
 
 private:
     std::string Compute(TAlgorithm algorithm, const std::filesystem::path& path,
-                        const std::atomic<bool>* abandon) {
+                        const std::atomic<bool>* abandon, TProgressSink* progress) {
         const QString fileName = QString::fromStdString(path.string());
         bool ignoreAbandon = false;
         bool denied = false;
@@ -116,7 +122,9 @@ private:
             if (held != FHeld.end()) {
                 ignoreAbandon = held->second;
                 FWaiting.insert(fileName);
-                FChanged.wait(lock, [&] { return !FHeld.contains(fileName); });
+                // The abandon flag cannot wake the wait, so it is looked at now and then.
+                while (FHeld.contains(fileName) && !*abandon)
+                    FChanged.wait_for(lock, std::chrono::milliseconds(5));
                 FWaiting.erase(fileName);
             }
             denied = FDenied.contains(fileName);
@@ -126,7 +134,7 @@ private:
         try {
             if (denied)
                 throw std::runtime_error("Permission denied");
-            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon);
+            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon, progress);
         } catch (const EDigestAbandoned&) {
             outcome = Abandoned;
         } catch (...) {
@@ -136,6 +144,8 @@ private:
             const std::lock_guard lock(FLock);
             FOutcomes[fileName] = outcome;
         }
+        if (outcome == Abandoned)
+            throw EDigestAbandoned();
         if (outcome != Returned)
             throw std::runtime_error("no digest");
         return digest;
@@ -317,8 +327,7 @@ private slots:
 
     void addingFiles() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
             paths << MakeFile(QLatin1String(name), name);
@@ -330,7 +339,7 @@ private slots:
         QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
         QVERIFY(form.DeleteButton->isEnabled() && form.CleanUpButton->isEnabled());
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
 
         SelectOnly(form, {0});
         Drop(form, paths.mid(2));
@@ -404,8 +413,7 @@ private slots:
 
     void deleteAndCleanUp() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             paths << PathOf(QLatin1String(name));
@@ -440,8 +448,7 @@ private slots:
 
     void orderOfWork() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (int i = 1; i <= 3; ++i) {
             paths << MakeFile(QStringLiteral("order%1").arg(i), Content(3000 * i, i));
@@ -455,7 +462,7 @@ private slots:
             QStringList expected = Repeated(QStringLiteral("Done"), row);
             expected << QStringLiteral("Calculating...")
                      << Repeated(QStringLiteral("Waiting..."), 2 - row);
-            QCOMPARE(Statuses(form), expected);
+            QTRY_COMPARE(Statuses(form), expected);
             probe->Release(paths[row]);
         }
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
@@ -469,7 +476,7 @@ private slots:
         QTRY_VERIFY(probe->Waiting(paths[0]));
         ChooseAlgorithm(form, 0);
         ChooseAlgorithm(form, 2);
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
         probe->Release(paths[0]);
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         const QList<TComputeProbe::TCall> calls = probe->Calls().mid(before.size());
@@ -525,8 +532,7 @@ private slots:
     // missing; the result box and the indicator follow the current row, however it was reached.
     void digestColumnAndCurrentRow() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList paths = {MakeFile(QStringLiteral("box1"), "one"),
@@ -599,9 +605,7 @@ private slots:
 
     void unreadableFilesFailAndAreRetried() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
-        form.FailedRetryDelay = std::chrono::hours(1);
+        TCVNMainForm form(nullptr, probe->Setup(std::chrono::hours(1)));
         const QString missing = PathOf(QStringLiteral("missing"));
         const QString folder = PathOf(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
@@ -631,8 +635,9 @@ private slots:
     }
 
     void failedRowsAreRetriedLater() {
-        TCVNMainForm form;
-        form.FailedRetryDelay = std::chrono::milliseconds(20);
+        TFileWorkSetup setup;
+        setup.Retry.FirstDelay = std::chrono::milliseconds(20);
+        TCVNMainForm form(nullptr, setup);
         const QString path = PathOf(QStringLiteral("appearing"));
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
@@ -645,8 +650,7 @@ private slots:
     // of what is left; never the digest of a part.
     void fileShrinkingWhileHashed() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("shrinking"), LargeFileSize);
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Calculating..."}));
@@ -676,8 +680,7 @@ private slots:
         QFETCH(bool, large);
 
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString work = large ? MakeSparseFile(QStringLiteral("work"), LargeFileSize)
                                    : MakeFile(QStringLiteral("work"), "work");
         const QString other = MakeFile(QStringLiteral("other"), "other");
@@ -709,24 +712,19 @@ private slots:
 
     void closingTheWindowDuringALargeDigest() {
         TProbe probe;
-        auto form = std::make_unique<TCVNMainForm>();
-        form->ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("closing"), LargeFileSize);
         Drop(*form, {path});
         QTRY_COMPARE(Statuses(*form), QStringList({"Calculating..."}));
-        const QPointer<TCVNFileThread> worker = form->FileThread;
-        QVERIFY(worker);
 
+        // The worker has given up the digest and ended by the time the window is gone.
         form.reset();
-        QTRY_COMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
-        // The worker has ended and released itself.
-        QTRY_VERIFY(worker.isNull());
+        QCOMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
     }
 
     void dropOfThousands() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const int count = 5000;
         QList<QUrl> urls;
         for (int i = 0; i < count; ++i)
@@ -757,8 +755,7 @@ private slots:
     void addDialog() {
         QFETCH(bool, accept);
         TProbe probe;
-        auto form = std::make_unique<TCVNMainForm>();
-        form->ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>(nullptr, probe->Setup());
         const QStringList paths = {MakeFile(QStringLiteral("chosen1"), "1"),
                                    MakeFile(QStringLiteral("chosen2"), "2")};
         for (const QString& path : paths)

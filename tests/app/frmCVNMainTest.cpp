@@ -178,7 +178,8 @@ private slots:
                                            "&Copy as checksum lines",
                                            "Copy &digests",
                                            "Open containing &folder",
-                                           "&Remove"}));
+                                           "&Remove",
+                                           "Stop"}));
 
         const QAbstractItemModel* list = form.FileListView->model();
         QCOMPARE(list->rowCount(), 0);
@@ -384,7 +385,8 @@ private slots:
                               "Als &Zeilen kopieren",
                               "&Werte kopieren",
                               "&Ordner zeigen",
-                              "Ent&fernen"}));
+                              "Ent&fernen",
+                              "Halt"}));
         // Never looked up: the hidden column and the window's own title.
         QVERIFY(form.FileListView->model()->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvanth"));
