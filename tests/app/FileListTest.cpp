@@ -3,17 +3,20 @@
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/frmCVNMain.h"
+#include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -27,6 +30,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -720,6 +724,103 @@ private slots:
         // The worker has given up the digest and ended by the time the window is gone.
         form.reset();
         QCOMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
+    }
+
+    void stopAndAskForWorkAgain_data() {
+        QTest::addColumn<int>("ask");
+        QTest::newRow("Resume button") << 0;
+        QTest::newRow("Esc again") << 1;
+        QTest::newRow("files added") << 2;
+        QTest::newRow("algorithm chosen") << 3;
+    }
+
+    // Esc stops the work: the digest in progress is given up and nothing of it stored, and the
+    // worker stays idle until the user asks for work again.
+    void stopAndAskForWorkAgain() {
+        QFETCH(int, ask);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString first = MakeFile(QStringLiteral("stop1"), "first");
+        const QString second = MakeFile(QStringLiteral("stop2"), "second");
+        const QString third = MakeFile(QStringLiteral("stop3"), "third");
+        probe->Hold(first);
+        Drop(form, {first, second});
+        QTRY_VERIFY(probe->Waiting(first));
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTRY_COMPARE(probe->LastOutcome(first), TComputeProbe::Abandoned);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Waiting..."), 2));
+        QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
+        QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Resume (Esc)"));
+        QTest::qWait(100);
+        QCOMPARE(probe->CallsFor(second), 0);
+
+        probe->Release(first);
+        switch (ask) {
+        case 0:
+            form.StopButton->click();
+            break;
+        case 1:
+            QTest::keyClick(&form, Qt::Key_Escape);
+            break;
+        case 2:
+            Drop(form, {third});
+            break;
+        default:
+            ChooseAlgorithm(form, 1);
+        }
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), ask == 2 ? 3 : 2));
+        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "first"));
+        QCOMPARE(probe->CallsFor(first), ask == 3 ? 3 : 2);
+    }
+
+    void progressInTheStatus_data() {
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("English") << QString() << "Calculating... 42 % · 2.1 GB/s · 3 s left"
+                                 << "Done";
+        QTest::newRow("German") << CORVANTH_LANGUAGES_DIR "/0407.txt"
+                                << "Berechne... 42 % · 2.1 GB/s · noch 3 s"
+                                << "Fertig";
+    }
+
+    // 4.2 of 10 GB after two seconds on the worker's clock, then held until the test has seen it.
+    void progressInTheStatus() {
+        QFETCH(QString, languageFile);
+        QFETCH(QString, progress);
+        QFETCH(QString, done);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+
+        auto now = std::make_shared<std::atomic<int64_t>>(0);
+        auto seen = std::make_shared<std::atomic<bool>>(false);
+        TFileWorkSetup setup;
+        setup.Clock = [now] { return TWorkTime(std::chrono::nanoseconds(now->load())); };
+        setup.Compute = [now, seen](TAlgorithm, const std::filesystem::path&,
+                                    const std::atomic<bool>* abandon, TProgressSink* sink) {
+            constexpr int64_t total = 10'000'000'000;
+            sink->Report(0, total, 0);
+            *now += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
+            sink->Report(0, total, 4'200'000'000);
+            while (!*seen && !*abandon)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::string("00");
+        };
+        TCVNMainForm form(nullptr, setup);
+        Drop(form, {PathOf(QStringLiteral("progress"))});
+        QTRY_COMPARE(Statuses(form), QStringList({progress}));
+        // The column has made room for it.
+        QVERIFY(form.FileListView->header()->sectionSize(TFileListModel::StatusColumn) >
+                form.FileListView->fontMetrics().horizontalAdvance(progress));
+        *seen = true;
+        QTRY_COMPARE(Statuses(form), QStringList({done}));
     }
 
     void dropOfThousands() {
