@@ -8,8 +8,10 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -515,6 +517,31 @@ private slots:
 
         form.ExitButton->click();
         QVERIFY(!form.isVisible());
+    }
+
+    // With the German language file, Qt's own dialog speaks German too.
+    void germanFileDialog() {
+        QVERIFY(LoadLanguage(QStringLiteral(CORVANTH_LANGUAGES_DIR), 0x0407));
+        TCVNMainForm form;
+        QCOMPARE(form.ExitButton->text(), QStringLiteral("&Beenden"));
+        QString fileNameLabel;
+        QStringList buttons;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &form, [&] {
+            if (!form.OpenDialog->isVisible())
+                return;
+            look.stop();
+            fileNameLabel = Child<QLabel>(form.OpenDialog, QStringLiteral("fileNameLabel"))->text();
+            for (const QAbstractButton* button :
+                 Child<QDialogButtonBox>(form.OpenDialog, QStringLiteral("buttonBox"))->buttons())
+                buttons << button->text();
+            form.OpenDialog->reject();
+        });
+        look.start(10);
+        form.AddButton->click();
+        QCOMPARE(fileNameLabel, QStringLiteral("Datei&name:"));
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(buttons.contains(QStringLiteral("&Öffnen")), qPrintable(buttons.join(u'|')));
     }
 
     void settingsKept() {
