@@ -6,6 +6,8 @@
 #include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -13,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
@@ -268,6 +271,35 @@ QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
 }
 
 } // namespace
+
+// Takes the URLs the program asks the desktop to open, in place of the desktop.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TUrlCatcher(const QString& scheme) : FScheme(scheme) {
+        QDesktopServices::setUrlHandler(FScheme, this, "Open");
+    }
+    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(FScheme); }
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+
+private:
+    QString FScheme;
+};
+
+// What corvanth-sum says of a file it cannot read: the text after "corvanth-sum: NAME: ".
+QString CommandLineReason(const QString& path) {
+    QProcess sum;
+    sum.start(QStringLiteral(CORVANTH_SUM_PATH),
+              {QStringLiteral("-a"), QStringLiteral("md5"), path});
+    if (!sum.waitForFinished(60000))
+        qFatal("corvanth-sum hangs");
+    const QString said = QString::fromUtf8(sum.readAllStandardError()).trimmed();
+    return said.mid(said.lastIndexOf(QStringLiteral(": ")) + 2);
+}
 
 class TFileListTest : public QObject {
     Q_OBJECT
@@ -821,6 +853,195 @@ private slots:
                 form.FileListView->fontMetrics().horizontalAdvance(progress));
         *seen = true;
         QTRY_COMPARE(Statuses(form), QStringList({done}));
+    }
+
+    // The checksum lines of the selected rows, odd names included, are read back by the
+    // coreutils tool; rows without their digest are left out of both copies.
+    void copyDigestsAndChecksumLines() {
+        TCVNMainForm form;
+        QStringList paths;
+        QList<QByteArray> contents;
+        for (const char* name :
+             {"plain.txt", "with  two spaces", "back\\slash", "new\nline", "carriage\rreturn",
+              "Ümlaut €.txt", " leading blank", "*star", "tab\there"}) {
+            contents << QByteArray("content of ") + name;
+            paths << MakeFile(QString::fromUtf8(name), contents.back());
+        }
+        const QString missing = PathOf(QStringLiteral("not there"));
+        ChooseAlgorithm(form, 3);
+        Drop(form, paths + QStringList{missing});
+        QTRY_COMPARE(Statuses(form).mid(0, paths.size()),
+                     Repeated(QStringLiteral("Done"), paths.size()));
+        QTRY_COMPARE(Statuses(form).last(), QStringLiteral("Failed"));
+
+        for (int lowerCase = 0; lowerCase < 2; ++lowerCase) {
+            ChooseCase(form, lowerCase);
+            form.FileListView->selectAll();
+            form.CopyDigestsItem->trigger();
+            QStringList expected;
+            for (const QByteArray& content : contents)
+                expected << (lowerCase ? RefereeDigest(3, content).toLower()
+                                       : RefereeDigest(3, content));
+            QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n') + u'\n');
+
+            form.CopySumLinesItem->trigger();
+            const QString lines = QGuiApplication::clipboard()->text();
+            QCOMPARE(lines.count(u'\n'), paths.size());
+            const QString listName = PathOf(QStringLiteral("copied.sha512"));
+            QFile list(listName);
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(lines.toUtf8());
+            list.close();
+            QProcess check;
+            check.start(QStringLiteral("sha512sum"),
+                        {QStringLiteral("--check"), QStringLiteral("--strict"), listName});
+            QVERIFY(check.waitForFinished(60000));
+            QCOMPARE(check.exitCode(), 0);
+            QCOMPARE(check.readAllStandardOutput().count("OK\n"), paths.size());
+        }
+
+        // Only the selected rows, top-down.
+        SelectOnly(form, {2, 0});
+        form.CopyDigestsItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 RefereeDigest(3, contents[0]).toLower() + u'\n' +
+                     RefereeDigest(3, contents[2]).toLower() + u'\n');
+    }
+
+    void shortcuts_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("effect");
+
+        QTest::newRow("Insert") << "list" << QKeySequence(Qt::Key_Insert) << "add";
+        QTest::newRow("Ctrl+O") << "list" << QKeySequence(Qt::CTRL | Qt::Key_O) << "add";
+        QTest::newRow("Ctrl+O on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::Key_O) << "add";
+        QTest::newRow("Delete") << "list" << QKeySequence(Qt::Key_Delete) << "remove";
+        QTest::newRow("Ctrl+C") << "list" << QKeySequence(Qt::CTRL | Qt::Key_C) << "lines";
+        QTest::newRow("Ctrl+Shift+C")
+            << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
+        QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("Esc") << "list" << QKeySequence(Qt::Key_Escape) << "stop";
+        // The edits keep their own keys.
+        QTest::newRow("Delete in the comparison box")
+            << "comparison" << QKeySequence(Qt::Key_Delete) << "edit";
+        QTest::newRow("Ctrl+C in the result box")
+            << "result" << QKeySequence(Qt::CTRL | Qt::Key_C) << "edit";
+    }
+
+    // Every entry of the context menu has its shortcut, and each key does its entry's work.
+    void shortcuts() {
+        QFETCH(QString, focus);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, effect);
+
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        for (const QAction* item : form.FileListMenu->actions())
+            QVERIFY2(item->isSeparator() || !item->shortcut().isEmpty(), qPrintable(item->text()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList paths = {MakeFile(QStringLiteral("key1"), "one"),
+                                   MakeFile(QStringLiteral("key2"), "two"),
+                                   MakeFile(QStringLiteral("key3"), "three")};
+        const QString slow = MakeFile(QStringLiteral("key4"), "four");
+        probe->Hold(slow);
+        Drop(form, paths + QStringList{slow});
+        QTRY_COMPARE(Statuses(form).mid(0, 3), Repeated(QStringLiteral("Done"), 3));
+        ClickRow(form, 0);
+        ClickRow(form, 1, Qt::ShiftModifier);
+        form.FileComparisonEdit->setText(QStringLiteral("ab"));
+        form.FileComparisonEdit->setCursorPosition(0);
+        form.FileResultEdit->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QWidget* target = focus == "comparison" ? form.FileComparisonEdit
+                          : focus == "result"   ? form.FileResultEdit
+                          : focus == "text"     ? form.TextEdit
+                                                : static_cast<QWidget*>(form.FileListView);
+        if (focus == "text")
+            form.PageControl->setCurrentWidget(form.TextTabSheet);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        TUrlCatcher opened(QStringLiteral("file"));
+
+        const auto press = [&] {
+            QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
+        };
+        if (effect == "add") {
+            QVERIFY(AnswerAddDialog(form, false, press));
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            return;
+        }
+        press();
+        const QString md5One = RefereeDigest(4, "one");
+        const QString md5Two = RefereeDigest(4, "two");
+        if (effect == "remove") {
+            QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key3", "key4"}));
+            // The next row is current and selected: Delete goes on removing.
+            QCOMPARE(SelectedRows(form), QList<int>({0}));
+            QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, "three"));
+            QTest::keyClick(target, Qt::Key_Delete);
+            QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key4"}));
+        } else if (effect == "lines") {
+            QCOMPARE(QGuiApplication::clipboard()->text(),
+                     md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
+        } else if (effect == "digests") {
+            QCOMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+        } else if (effect == "folder") {
+            // The current row's folder.
+            QCOMPARE(opened.Urls,
+                     QList<QUrl>({QUrl::fromLocalFile(QDir(FDir.path()).absolutePath())}));
+        } else if (effect == "stop") {
+            QTRY_COMPARE(probe->LastOutcome(slow), TComputeProbe::Abandoned);
+            QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
+        } else {
+            QCOMPARE(List(form)->rowCount(), 4);
+            if (focus == "comparison")
+                QCOMPARE(form.FileComparisonEdit->text(), QStringLiteral("b"));
+            else
+                QCOMPARE(QGuiApplication::clipboard()->text(), md5Two);
+        }
+        if (effect != "folder")
+            QVERIFY(opened.Urls.isEmpty());
+    }
+
+    void failureReasons_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+
+        const QString folder = PathOf(QStringLiteral("a folder"));
+        QDir().mkpath(folder);
+        const QString unreadable = MakeFile(QStringLiteral("unreadable"), "secret");
+        QFile::setPermissions(unreadable, {});
+        QTest::newRow("missing") << PathOf(QStringLiteral("no such file"))
+                                 << "No such file or directory";
+        QTest::newRow("folder") << folder << "Is a directory";
+        QTest::newRow("unreadable") << unreadable << "Permission denied";
+        // For a system administrator, whom file modes do not stop.
+        QTest::newRow("another process's memory") << "/proc/1/mem"
+                                                  << "Permission denied";
+        // The system tells a size that the file does not have.
+        QTest::newRow("shorter than its size") << "/sys/kernel/mm/transparent_hugepage/enabled"
+                                               << "Stream read error";
+    }
+
+    // A failed row's status tooltip gives the reason, in corvanth-sum's words.
+    void failureReasons() {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        if (CommandLineReason(path) != reason)
+            QSKIP("the file does not fail that way on this system");
+
+        TCVNMainForm form;
+        Drop(form, {path});
+        QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
+        QCOMPARE(
+            List(form)->index(0, TFileListModel::StatusColumn).data(Qt::ToolTipRole).toString(),
+            reason);
+        QCOMPARE(
+            List(form)->index(0, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
+            QDir::toNativeSeparators(path));
     }
 
     void dropOfThousands() {
