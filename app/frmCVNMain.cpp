@@ -117,6 +117,10 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     SetButtonStrip(AddButton, QStringLiteral(":/bitmaps/AddButton.bmp"));
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
     SetButtonStrip(CleanUpButton, QStringLiteral(":/bitmaps/CleanUpButton.bmp"));
+    // The flat picture buttons take the focus; a frame shows which one has it.
+    for (QToolButton* button : {StopButton, AddButton, DeleteButton, CleanUpButton})
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }"));
     StopAction = new QAction(this);
     StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopAction);
@@ -698,6 +702,8 @@ void TCVNMainForm::ShowCurrentDigest() {
     const QModelIndex current = FileListView->currentIndex();
     FileResultEdit->setText(current.isValid() ? FileListModel->ShownDigest(current.row())
                                               : QString());
+    // The start of a digest longer than the box shows, as people read it.
+    FileResultEdit->setCursorPosition(0);
     UpdateFileComparison();
 }
 
@@ -714,8 +720,10 @@ void TCVNMainForm::FitDigestColumn() {
                        header->sectionSize(TFileListModel::RowCaptionColumn) -
                        header->sectionSize(TFileListModel::NumberColumn) -
                        header->sectionSize(TFileListModel::StatusColumn);
+    // The names keep half of the room, or 200 pixels once that is less than half.
+    const int forNames = std::min(shared / 2, 200);
     FileListView->header()->resizeSection(TFileListModel::DigestColumn,
-                                          std::max(1, std::min(wanted, shared / 2)));
+                                          std::max(1, std::min(wanted, shared - forNames)));
 }
 
 void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {

@@ -124,8 +124,8 @@ private:
 
     // The result box and the indicator show the current row: the one last clicked or moved to.
     void ShowCurrentDigest();
-    // The digest column is as wide as the chosen algorithm's digests, up to half of the width
-    // that the name and the digest share.
+    // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
+    // half of the width they share with it, or 200 pixels of it in a wide list.
     void FitDigestColumn();
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();

@@ -475,10 +475,15 @@ private slots:
         QCOMPARE(header->sectionSize(0), 1);
         QCOMPARE(header->sectionSize(1), 40);
         QCOMPARE(header->sectionSize(3), 100);
-        // The name and the MD5 digest, wider than half of it, share what the others leave.
+        // The name and the digest share what the others leave: the digest has the width of an
+        // MD5 digest unless the names would keep less than half of it, or 200 pixels.
         const int shared = form.FileListView->viewport()->width() - 141;
-        QTRY_COMPARE(header->sectionSize(4), shared / 2);
-        QTRY_COMPARE(header->sectionSize(2), shared - shared / 2);
+        QTRY_COMPARE(header->sectionSize(2) + header->sectionSize(4), shared);
+        const int forNames = std::min(shared / 2, 200);
+        QVERIFY(header->sectionSize(2) >= forNames);
+        QVERIFY(header->sectionSize(2) == forNames ||
+                header->sectionSize(4) >=
+                    form.FileListView->fontMetrics().horizontalAdvance(QString(32, u'D')));
 
         form.PageControl->setCurrentWidget(form.TextTabSheet);
         QTRY_COMPARE(form.TextEdit->geometry(), QRect(16, 40, w - 32, 21));
