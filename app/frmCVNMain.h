@@ -3,7 +3,9 @@
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
+#include <chrono>
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QFileDialog;
@@ -56,10 +58,15 @@ public:
     QLabel* TextComparisonLabel;
     QLineEdit* TextComparisonEdit;
     QLabel* TextImage;
+    // Beside the text's result: the characters the chosen encoding could not carry; hidden when
+    // every character came through.
+    QLabel* TextHintLabel;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
 
     void HashText();
+    void ShowTextHint(std::u16string_view text);
+    void ElideTextHint();
     void UpdateFileComparison();
     void UpdateTextComparison();
 
