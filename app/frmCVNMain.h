@@ -4,7 +4,9 @@
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
+#include <chrono>
 #include <memory>
+#include <string_view>
 
 class QAction;
 class QFileDialog;
@@ -58,6 +60,9 @@ public:
     QLabel* TextComparisonLabel;
     QLineEdit* TextComparisonEdit;
     QLabel* TextImage;
+    // Beside the text's result: the characters the chosen encoding could not carry; hidden when
+    // every character came through.
+    QLabel* TextHintLabel;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
     // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
@@ -71,6 +76,8 @@ public:
     QAction* RemoveItem;
 
     void HashText();
+    void ShowTextHint(std::u16string_view text);
+    void ElideTextHint();
     void UpdateFileComparison();
     void UpdateTextComparison();
 

@@ -1,6 +1,7 @@
 #include "cli/SumCommand.h"
 
 #include "cli/StreamDigest.h"
+#include "cli/TextArgument.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
@@ -99,6 +100,7 @@ public:
             Out << VersionLine() << '\n';
             return 0;
         case TSumMode::Text:
+            WarnOfLostCharacters();
             Out << Presented(DigestOfText()) << '\n';
             return 0;
         case TSumMode::Check:
@@ -125,6 +127,12 @@ private:
         const std::string bytes =
             EncodeText(CodePageToWide(UTF8CodePage, Options.Text), Options.EncodingIndex);
         return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size());
+    }
+
+    void WarnOfLostCharacters() {
+        const std::string warning = LostCharactersWarning(Options.Text, Options.EncodingIndex);
+        if (!warning.empty())
+            Err << SumProgramName << ": " << warning << '\n';
     }
 
     int HashFiles() {

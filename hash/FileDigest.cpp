@@ -49,34 +49,32 @@ private:
     TProgressSink* FProgress;
 };
 
-// The CRC engine's reader over a file, opened shared like HashFile's. Each request is exactly
-// what remains of the size, up to 2048 bytes, so a file that shrank or a failed read raises an
-// error instead of ending the checksum early with a checksum of part of the file.
+// The CRC engine's reader over a file, opened shared like HashFile's and read to its end the same
+// way: a file that shrank or a failed read raises an error instead of ending the checksum early.
 class TCRCFileReader {
 public:
     TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon,
                    TProgressSink* progress)
-        : CurrentStream(fileName), FAbandon(abandon), FProgress(progress),
-          FSize(CurrentStream.Size()) {}
+        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon), FProgress(progress) {}
 
-    uint64_t Size() const { return static_cast<uint64_t>(FSize); }
+    int64_t Position() const { return FPosition; }
 
     uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
         if (FProgress != nullptr)
-            FProgress->Report(0, FSize, FPosition);
-        CurrentStream.ReadBuffer(buffer, count);
-        FPosition += count;
-        return count;
+            FProgress->Report(0, std::max(FToEnd.ReportedSize(), FPosition), FPosition);
+        const int64_t n = FToEnd.Read(buffer, count);
+        FPosition += n;
+        return static_cast<uint32_t>(n);
     }
     uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
 
 private:
     TFileStream CurrentStream;
+    TReadToEnd FToEnd;
     const std::atomic<bool>* FAbandon;
     TProgressSink* FProgress;
-    int64_t FSize;
     int64_t FPosition = 0;
 };
 
@@ -88,7 +86,7 @@ TAlgorithm AlgorithmOfIndex(int index) {
 
 EDigestAbandoned::EDigestAbandoned() : std::runtime_error("Digest abandoned") {}
 
-TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) : FAlgorithm(algorithm) {
+TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) {
     if (algorithm == TAlgorithm::CRC32) {
         CRCPrepareKind(FCRC, CRC32Kind);
         FChecksum = CRCFeed(FCRC, nullptr, 0);
@@ -138,10 +136,10 @@ std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& file
                         abandon != nullptr || progress != nullptr ? &sink : nullptr);
     }
     TCRCFileReader reader(fileName, abandon, progress);
-    const std::string digest = CRCText(CRCOfReader(CRC32Kind, reader.Size(), reader));
+    // No total to go by: the reader's 0 at the end stops the checksum.
+    const std::string digest = CRCText(CRCOfReader(CRC32Kind, UINT64_MAX, reader));
     if (progress != nullptr)
-        progress->Report(0, static_cast<int64_t>(reader.Size()),
-                         static_cast<int64_t>(reader.Size()));
+        progress->Report(0, reader.Position(), reader.Position());
     return digest;
 }
 

@@ -33,7 +33,6 @@ public:
     std::string Finish();
 
 private:
-    TAlgorithm FAlgorithm;
     CRCState FCRC;
     uint32_t FChecksum = 0;
     std::unique_ptr<TDigHash> FHash;
@@ -42,11 +41,12 @@ private:
 // Upper-case hexadecimal; 8 digits for CRC32.
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length);
 
-// Upper-case hexadecimal of the whole file. Raises on any failure (cannot open, read error, the
-// file shrank) and EDigestAbandoned once *abandon is true, checked at least once per read chunk;
-// never returns a digest of part of the file. A progress sink is told the position before each
-// read chunk (8 KiB for the hashes, 2 KiB for CRC32), with the file's size as the end; it costs
-// one virtual call per chunk, and nothing when there is none.
+// Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
+// reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
+// EDigestAbandoned once *abandon is true, checked at least once per read chunk; never returns a
+// digest of part of the file. A progress sink is told the position before each read chunk (8 KiB
+// for the hashes, 2 KiB for CRC32), with the size reported so far as the end; it costs one
+// virtual call per chunk, and nothing when there is none.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon = nullptr,
                          TProgressSink* progress = nullptr);

@@ -564,6 +564,30 @@ private slots:
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
 
+    // Files that report a size they do not hold get the digests corvanth-sum gives them.
+    void procAndSysFilesAgreeWithCommandLine() {
+        QStringList paths;
+        for (const char* name : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"})
+            if (QFile::exists(QLatin1String(name)))
+                paths << QLatin1String(name);
+        if (paths.isEmpty())
+            QSKIP("no proc or sys files here");
+        TCVNMainForm form;
+        Drop(form, paths);
+        for (const int algorithm : {0, 4}) {
+            ChooseAlgorithm(form, algorithm);
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), paths.size()));
+            const QStringList expected = CommandLineDigests(algorithm, paths);
+            for (int row = 0; row < paths.size(); ++row) {
+                MakeCurrent(form, row);
+                QCOMPARE(form.FileResultEdit->text(), expected[row]);
+            }
+        }
+        // The command line agrees with md5sum (its own test), so the window does too; and a
+        // file's digest is never the digest of nothing.
+        QVERIFY(!CommandLineDigests(4, paths).contains(RefereeDigest(4, QByteArray())));
+    }
+
     // The digest column shows the chosen algorithm's digests in the chosen case, empty while
     // missing; the result box and the indicator follow the current row, however it was reached.
     void digestColumnAndCurrentRow() {
@@ -1021,9 +1045,9 @@ private slots:
         // For a system administrator, whom file modes do not stop.
         QTest::newRow("another process's memory") << "/proc/1/mem"
                                                   << "Permission denied";
-        // The system tells a size that the file does not have.
-        QTest::newRow("shorter than its size") << "/sys/kernel/mm/transparent_hugepage/enabled"
-                                               << "Stream read error";
+        // Opened, but its first bytes cannot be read.
+        QTest::newRow("read error") << "/proc/self/mem"
+                                    << "Stream read error";
     }
 
     // A failed row's status tooltip gives the reason, in corvanth-sum's words.

@@ -47,12 +47,12 @@ std::string Describe(const TFileEvent& event) {
 
 // What the scripted compute step does with a file.
 enum class TScript {
-    Digest,        // returns at once
-    Hold,          // waits until released or abandoned
-    HoldLate,      // waits until released, abandoned or not, then returns
-    Missing,       // fails as a missing file does
-    Slow,          // ten reports of a tenth of 100 MB, each a fifth of a second later
-    Quick,         // ten reports of a tenth of 100 MB within 0.4 s
+    Digest,   // returns at once
+    Hold,     // waits until released or abandoned
+    HoldLate, // waits until released, abandoned or not, then returns
+    Missing,  // fails as a missing file does
+    Slow,     // ten reports of a tenth of 100 MB, each a fifth of a second later
+    Quick,    // ten reports of a tenth of 100 MB within 0.4 s
 };
 
 class FileWorker : public ::testing::Test {
@@ -212,13 +212,13 @@ TEST_F(FileWorker, TopDownOneRowAfterAnotherWithChoicesMadeOnTheWay) {
     FWorker->Want(TAlgorithm::SHA256);
     Release("1");
     WaitFor("finished 3 MD5");
-    EXPECT_EQ(Log(), (std::vector<std::string>{
-                         "started 1 MD5",    "finished 1 MD5",    "started 1 CRC32",
-                         "finished 1 CRC32", "started 1 SHA256",  "finished 1 SHA256",
-                         "started 2 CRC32",  "finished 2 CRC32",  "started 2 SHA256",
-                         "finished 2 SHA256", "started 2 MD5",    "finished 2 MD5",
-                         "started 3 CRC32",  "finished 3 CRC32",  "started 3 SHA256",
-                         "finished 3 SHA256", "started 3 MD5",    "finished 3 MD5"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "finished 1 MD5", "started 1 CRC32",
+                                        "finished 1 CRC32", "started 1 SHA256", "finished 1 SHA256",
+                                        "started 2 CRC32", "finished 2 CRC32", "started 2 SHA256",
+                                        "finished 2 SHA256", "started 2 MD5", "finished 2 MD5",
+                                        "started 3 CRC32", "finished 3 CRC32", "started 3 SHA256",
+                                        "finished 3 SHA256", "started 3 MD5", "finished 3 MD5"}));
 
     // What is known is not computed again.
     FWorker->Want(TAlgorithm::MD5);
@@ -271,9 +271,9 @@ TEST_F(FileWorker, StopAbandonsTheDigestStoresNothingAndStaysIdle) {
     Release("1");
     FWorker->Resume();
     WaitFor("finished 2 MD5");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 MD5", "abandoned 1", "started 1 MD5",
-                                               "finished 1 MD5", "started 2 MD5",
-                                               "finished 2 MD5"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "abandoned 1", "started 1 MD5",
+                                        "finished 1 MD5", "started 2 MD5", "finished 2 MD5"}));
 }
 
 TEST_F(FileWorker, FailedRowsAreTriedAgainLaterWithDoublingWaits) {
@@ -282,9 +282,9 @@ TEST_F(FileWorker, FailedRowsAreTriedAgainLaterWithDoublingWaits) {
     Add({1, 2});
     // The rows below are served meanwhile.
     WaitFor("finished 2 MD5");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 MD5",
-                                               "failed 1: No such file or directory",
-                                               "started 2 MD5", "finished 2 MD5"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "failed 1: No such file or directory",
+                                        "started 2 MD5", "finished 2 MD5"}));
     const auto triedAfter = [&](std::chrono::milliseconds wait) {
         FEvents.clear();
         Advance(wait);
@@ -318,8 +318,8 @@ TEST_F(FileWorker, RemovedRowUnderWorkIsToldNothing) {
         FWorker->Remove({1});
         Release("1");
         WaitFor("finished 2 MD5");
-        EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 MD5", "started 2 MD5",
-                                                   "finished 2 MD5"}));
+        EXPECT_EQ(Log(),
+                  (std::vector<std::string>{"started 1 MD5", "started 2 MD5", "finished 2 MD5"}));
         EXPECT_EQ(Outcomes().back(), script == TScript::Hold ? "1 abandoned" : "1 returned late");
         FWorker.reset();
     }
