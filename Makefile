@@ -35,6 +35,8 @@ test-tsan: deps
 bench: all
 	$(BUILD)/bench/corvanth-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/corvanth-bench-filelist
+	$(BUILD)/bench/corvanth-bench-progress
+	bench/close-time $(BUILD)
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
 

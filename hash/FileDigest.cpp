@@ -62,8 +62,11 @@ public:
     uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
-        if (FProgress != nullptr)
+        // Told once per 64 KiB: the CRC's 2 KiB chunks go by too fast to tell each.
+        if (FProgress != nullptr && FPosition >= FReportedAt) {
             FProgress->Report(0, std::max(FToEnd.ReportedSize(), FPosition), FPosition);
+            FReportedAt = FPosition + ProgressStep;
+        }
         const int64_t n = FToEnd.Read(buffer, count);
         FPosition += n;
         return static_cast<uint32_t>(n);
@@ -76,6 +79,8 @@ private:
     const std::atomic<bool>* FAbandon;
     TProgressSink* FProgress;
     int64_t FPosition = 0;
+    int64_t FReportedAt = 0;
+    static constexpr int64_t ProgressStep = 64 << 10;
 };
 
 } // namespace

@@ -144,8 +144,8 @@ TEST_F(FileDigest, AbandonedDigestsRaiseInsteadOfReturning) {
               DigestOfFile(TAlgorithm::SHA256, file));
 }
 
-// Every algorithm tells its progress: from the start, never backwards, in chunks of at most
-// 8 KiB, ending at the file's size; and the digest is the same as without a sink.
+// Every algorithm tells its progress: from the start, never backwards, at least every 64 KiB,
+// ending at the file's size; and the digest is the same as without a sink.
 TEST_F(FileDigest, ProgressForEveryAlgorithm) {
     class TRecordingSink : public TProgressSink {
     public:
@@ -162,13 +162,13 @@ TEST_F(FileDigest, ProgressForEveryAlgorithm) {
         const std::atomic<bool> goOn{false};
         EXPECT_EQ(DigestOfFile(AlgorithmOfIndex(index), file, &goOn, &sink),
                   DigestOfFile(AlgorithmOfIndex(index), file));
-        ASSERT_GE(sink.Reports.size(), 100000u / 8192);
+        ASSERT_GE(sink.Reports.size(), 3u);
         EXPECT_EQ(sink.Reports.front(), (std::array<int64_t, 3>{0, 100000, 0}));
         EXPECT_EQ(sink.Reports.back(), (std::array<int64_t, 3>{0, 100000, 100000}));
         for (std::size_t i = 1; i < sink.Reports.size(); ++i) {
             EXPECT_EQ(sink.Reports[i][1], 100000);
             EXPECT_GE(sink.Reports[i][2], sink.Reports[i - 1][2]);
-            EXPECT_LE(sink.Reports[i][2] - sink.Reports[i - 1][2], 8192);
+            EXPECT_LE(sink.Reports[i][2] - sink.Reports[i - 1][2], 65536);
         }
     }
 }
