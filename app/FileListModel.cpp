@@ -64,13 +64,8 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
 }
 
 void TFileListModel::ShowDigests(int algorithm, bool lowerCase) {
-    if (algorithm == FShownAlgorithm && lowerCase == FLowerCase)
-        return;
     FShownAlgorithm = algorithm;
     FLowerCase = lowerCase;
-    if (Count() > 0)
-        emit dataChanged(index(0, DigestColumn), index(Count() - 1, DigestColumn),
-                         {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 QString TFileListModel::ShownDigest(int row) const {

@@ -54,6 +54,8 @@ public:
     void Clear();
 
     // The digests the digest column shows: those of the algorithm index, in lower or upper case.
+    // The view learns of it with the next StatusesChanged(), which a change of algorithm makes
+    // anyway: a list of many rows is told once.
     void ShowDigests(int algorithm, bool lowerCase);
     // The row's digest as the digest column shows it; empty while it is missing.
     QString ShownDigest(int row) const;

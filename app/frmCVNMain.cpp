@@ -441,6 +441,7 @@ void TCVNMainForm::AlgorithmGroupClick() {
 
 void TCVNMainForm::CaseGroupClick() {
     FileListModel->ShowDigests(AlgorithmItems->ItemIndex(), CaseItems->ItemIndex() == 1);
+    FileListModel->StatusesChanged();
     const auto recase = CaseItems->ItemIndex() == 0 ? AsciiUpperCase : AsciiLowerCase;
     FileResultEdit->setText(recase(FileResultEdit->text()));
     TextResultEdit->setText(recase(TextResultEdit->text()));
