@@ -6,6 +6,7 @@
 #include "app/frmCVNMain.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -25,17 +26,22 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<TCVNMainForm>();
     form->show();
 
+    // Dropped on the window as from a file manager: the drag enters, then drops.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]))});
+    QDragEnterEvent enter(QPoint(8, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
     QDropEvent drop(QPoint(8, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &drop);
+    if (form->FileListView->model()->rowCount() != 1) {
+        std::fprintf(stderr, "corvanth-bench-close: the file was not listed\n");
+        return 1;
+    }
 
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
-        const QString status = form->FileListView->model()
-                                   ->index(0, TFileListModel::StatusColumn)
-                                   .data()
-                                   .toString();
+        const QString status =
+            form->FileListView->model()->index(0, TFileListModel::StatusColumn).data().toString();
         if (!status.contains(QLatin1Char('%')))
             return;
         poll.stop();

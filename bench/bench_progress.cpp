@@ -73,8 +73,7 @@ int64_t Reports(TAlgorithm algorithm, const std::filesystem::path& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path file =
-        argc > 1 ? argv[1] : "/tmp/corvanth-bench-1GiB.bin";
+    const std::filesystem::path file = argc > 1 ? argv[1] : "/tmp/corvanth-bench-1GiB.bin";
     if (argc <= 1)
         EnsureFile(file, std::uintmax_t{1} << 30);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
