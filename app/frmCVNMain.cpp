@@ -59,16 +59,19 @@ QString LabelName(const QLabel* label) {
     return QString(label->text()).remove(QLatin1Char('&'));
 }
 
-void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result) {
+// The verdict's words name the picture for screen readers: match first, mismatch second.
+void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result,
+               const QStringList& verdicts) {
     if (comparison->text().isEmpty()) {
         image->hide();
         return;
     }
     image->show();
+    const bool same = SameTextAscii(comparison->text(), result->text());
     // Loaded afresh each time, as the picture of a resource.
-    image->setPixmap(LoadTransparentBitmap(SameTextAscii(comparison->text(), result->text())
-                                               ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
-                                               : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
+                                                : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setAccessibleName(verdicts[same ? 0 : 1]);
 }
 
 } // namespace
@@ -427,11 +430,16 @@ void TCVNMainForm::UpdateFileComparison() {
         FileImage->hide();
         return;
     }
-    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit);
+    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit, Verdicts());
+}
+
+QStringList TCVNMainForm::Verdicts() const {
+    return {Translate(QStringLiteral("MatchText"), QStringLiteral("Match")),
+            Translate(QStringLiteral("MismatchText"), QStringLiteral("No match"))};
 }
 
 void TCVNMainForm::UpdateTextComparison() {
-    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit);
+    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit, Verdicts());
 }
 
 void TCVNMainForm::AlgorithmGroupClick() {

@@ -129,6 +129,8 @@ private:
     // The selected row nearest the top, or -1.
     int FirstSelectedRow() const;
 
+    // What the indicators' pictures say, for screen readers: "Match", "No match", translated.
+    QStringList Verdicts() const;
     // The result box and the indicator show the current row: the one last clicked or moved to.
     void ShowCurrentDigest();
     // The digest column is as wide as the chosen algorithm's digests, as far as the names keep

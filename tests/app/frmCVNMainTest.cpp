@@ -369,10 +369,17 @@ private slots:
         form.TextEdit->setText(text);
         form.TextComparisonEdit->setText(comparison);
         QCOMPARE(IndicatorState(form.TextImage), TIndicator(expected));
+        // A screen reader hears the verdict.
+        if (expected != Hidden)
+            QCOMPARE(form.TextImage->accessibleName(),
+                     expected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
 
         form.FileResultEdit->setText(form.TextResultEdit->text());
         form.FileComparisonEdit->setText(comparison);
         QCOMPARE(IndicatorState(form.FileImage), TIndicator(fileExpected));
+        if (fileExpected != Hidden)
+            QCOMPARE(form.FileImage->accessibleName(),
+                     fileExpected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
     }
 
     void indicatorFollowsResult() {
