@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
@@ -762,7 +761,8 @@ void TCVNMainForm::FitDigestColumn() {
         FileListView->fontMetrics().horizontalAdvance(QString(DigestLengths[algorithm], u'D')) +
         2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
                                                FileListView) +
-        8;
+        8; // the cell's own margins
+
     const QHeaderView* header = FileListView->header();
     const int shared = FileListView->viewport()->width() -
                        header->sectionSize(TFileListModel::RowCaptionColumn) -
@@ -778,10 +778,24 @@ void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {
     FileListMenu->popup(FileListView->viewport()->mapToGlobal(position));
 }
 
+std::vector<std::pair<int, int>> TCVNMainForm::SelectedBlocks() const {
+    std::vector<std::pair<int, int>> blocks;
+    for (const QItemSelectionRange& range : FileListView->selectionModel()->selection())
+        blocks.emplace_back(range.top(), range.bottom());
+    std::sort(blocks.begin(), blocks.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& [top, bottom] : blocks)
+        if (!merged.empty() && top <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, bottom);
+        else
+            merged.emplace_back(top, bottom);
+    return merged;
+}
+
 QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
     QList<TCopiedRow> rows;
-    for (int row = 0; row < FileListModel->Count(); ++row)
-        if (FileListView->selectionModel()->isRowSelected(row))
+    for (const auto& [top, bottom] : SelectedBlocks())
+        for (int row = top; row <= bottom; ++row)
             rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
     return rows;
 }
@@ -808,17 +822,8 @@ void TCVNMainForm::DeleteButtonClick() {
     const bool currentRemoved = selection->currentIndex().isValid() &&
                                 selection->isRowSelected(selection->currentIndex().row());
 
-    // The selected rows as sorted blocks, so that each block goes in one step.
-    std::vector<std::pair<int, int>> blocks;
-    for (const QItemSelectionRange& range : selection->selection())
-        blocks.emplace_back(range.top(), range.bottom());
-    std::sort(blocks.begin(), blocks.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& [top, bottom] : blocks)
-        if (!merged.empty() && top <= merged.back().second + 1)
-            merged.back().second = std::max(merged.back().second, bottom);
-        else
-            merged.emplace_back(top, bottom);
+    // Each block goes in one step.
+    const std::vector<std::pair<int, int>> merged = SelectedBlocks();
 
     // The worker forgets the rows first, so that it tells nothing more of them.
     std::vector<TRowId> ids;

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QFileDialog;
@@ -140,6 +142,9 @@ private:
     void CopyDigestsItemClick();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
+    // The selected rows as sorted, merged blocks of first and last row. Runtime cost
+    // O(r log r) for r ranges of the selection.
+    std::vector<std::pair<int, int>> SelectedBlocks() const;
     // The selected rows from the top, with their digests as the digest column shows them.
     QList<TCopiedRow> SelectedDigests() const;
 
