@@ -625,8 +625,8 @@ private slots:
 
         const QSize created(610, 336);
         QTest::newRow("missing") << QByteArray() << created;
-        QTest::newRow("not text") << QByteArray("\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00", 21)
-                                  << created;
+        const char notText[] = "\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00";
+        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created;
         QTest::newRow("values of the wrong kind or range")
             << QByteArray("[General]\nAlgorithm=SHA-512\nCase=7\nEncoding=-1\nPage=2\n"
                           "AddFolder=/no/such/folder\n"
