@@ -88,22 +88,6 @@ TOpenFile OpenInput(const fs::path& path) {
     return file;
 }
 
-// The reason to show for a failure, in the system's words where possible ("No such file or
-// directory", "Is a directory", "Permission denied").
-std::string FailureReason(const std::string& name, const std::exception& error) {
-    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error))
-        return systemError->code().message();
-    if (name == "-")
-        return error.what();
-    // The engine's open error carries more than the reason; opening again tells it alone.
-    try {
-        OpenInput(PathOfArgument(name));
-    } catch (const std::system_error& openError) {
-        return openError.code().message();
-    }
-    return error.what();
-}
-
 class TSumRun {
 public:
     TSumRun(const TSumOptions& options, std::ostream& out, std::ostream& err)
@@ -162,7 +146,7 @@ private:
             try {
                 Out << SumLine(Presented(DigestOfInput(name)), name) << '\n';
             } catch (const std::exception& error) {
-                Complain(name, FailureReason(name, error));
+                Complain(name, FailureReasonOf(error));
                 allHashed = false;
             }
         }
@@ -213,7 +197,7 @@ private:
             try {
                 digest = DigestOfInput(entry->Name);
             } catch (const std::exception& error) {
-                Complain(entry->Name, FailureReason(entry->Name, error));
+                Complain(entry->Name, FailureReasonOf(error));
                 Out << StatusLine(entry->Name, "FAILED open or read") << '\n';
                 ++unreadable;
                 continue;
