@@ -3,10 +3,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr CRCKind CRC32Kind = 7;
+constexpr CRCKind CRC32ISOKind = 8;
+
+// The kind of a CRC algorithm; none for the others.
+std::optional<CRCKind> CRCKindOf(TAlgorithm algorithm) {
+    switch (algorithm) {
+    case TAlgorithm::CRC32:
+        return CRC32Kind;
+    case TAlgorithm::CRC32ISO:
+        return CRC32ISOKind;
+    default:
+        return std::nullopt;
+    }
+}
 
 const TDigHashClass& HashClassOf(TAlgorithm algorithm) {
     switch (algorithm) {
@@ -75,8 +89,8 @@ TAlgorithm AlgorithmOfIndex(int index) {
 EDigestAbandoned::EDigestAbandoned() : std::runtime_error("Digest abandoned") {}
 
 TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) : FAlgorithm(algorithm) {
-    if (algorithm == TAlgorithm::CRC32) {
-        CRCPrepareKind(FCRC, CRC32Kind);
+    if (const std::optional<CRCKind> kind = CRCKindOf(algorithm)) {
+        CRCPrepareKind(FCRC, *kind);
         FChecksum = CRCFeed(FCRC, nullptr, 0);
     } else {
         FHash = HashClassOf(algorithm).Create();
@@ -106,8 +120,8 @@ std::string TIncrementalDigest::Finish() {
 
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length) {
     if (length <= INT32_MAX) {
-        if (algorithm == TAlgorithm::CRC32)
-            return CRCText(CRCOfBuffer(CRC32Kind, data, static_cast<uint32_t>(length)));
+        if (const std::optional<CRCKind> kind = CRCKindOf(algorithm))
+            return CRCText(CRCOfBuffer(*kind, data, static_cast<uint32_t>(length)));
         return HashBuffer(HashClassOf(algorithm), data, static_cast<int32_t>(length),
                           &TFormat_HEX::Class());
     }
@@ -118,11 +132,12 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon) {
-    if (algorithm != TAlgorithm::CRC32) {
+    const std::optional<CRCKind> kind = CRCKindOf(algorithm);
+    if (!kind) {
         TAbandonSink sink(abandon);
         return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
                         abandon != nullptr ? &sink : nullptr);
     }
     TCRCFileReader reader(fileName, abandon);
-    return CRCText(CRCOfReader(CRC32Kind, reader.Size(), reader));
+    return CRCText(CRCOfReader(*kind, reader.Size(), reader));
 }

@@ -1,0 +1,114 @@
+// Writing checksum files and listing folders, on the real file system.
+#include "sums/AtomicFile.h"
+#include "sums/FolderFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SumFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "corvanth-sums-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override {
+        fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& entry : fs::recursive_directory_iterator(Dir))
+            if (entry.is_directory() && !entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(Dir);
+    }
+
+    void Write(const std::string& name, const std::string& content) {
+        fs::create_directories((Dir / name).parent_path());
+        std::ofstream(Dir / name, std::ios::binary) << content;
+    }
+
+    std::string Read(const std::string& name) {
+        std::ifstream in(Dir / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    std::vector<std::string> Entries() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Dir;
+};
+
+TEST_F(SumFiles, WritesWholeFilesAndKeepsPermissions) {
+    WriteFileAtomically(Dir / "new", "first\n");
+    EXPECT_EQ(Read("new"), "first\n");
+
+    Write("old", "old content that is longer\n");
+    fs::permissions(Dir / "old",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFileAtomically(Dir / "old", "new\n");
+    EXPECT_EQ(Read("old"), "new\n");
+    EXPECT_EQ(fs::status(Dir / "old").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"new", "old"}));
+}
+
+TEST_F(SumFiles, AFailedWriteLeavesNothingBehind) {
+    fs::create_directory(Dir / "folder");
+    Write("folder/inside", "x");
+    EXPECT_THROW(WriteFileAtomically(Dir / "folder", "text"), std::system_error);
+    EXPECT_THROW(WriteFileAtomically(Dir / "missing" / "list", "text"), std::system_error);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"folder"}));
+    EXPECT_EQ(Read("folder/inside"), "x");
+}
+
+TEST_F(SumFiles, ListsTheFilesBelowAFolderInByteOrder) {
+    for (const char* name : {"a.txt", "a/c", "a/b", "B", "sub/deep/x", "é", "z/sp ace"})
+        Write(name, name);
+    ASSERT_EQ(mkfifo((Dir / "a/fifo").c_str(), 0600), 0);
+    fs::create_directory_symlink("..", Dir / "sub/loop");
+    fs::create_symlink("a.txt", Dir / "link");
+    fs::create_symlink("gone", Dir / "dangling");
+
+    const std::string root = Dir.string();
+    const TFolderFiles listed = ListFolderFiles(root + "/");
+    const std::vector<std::string> expected{"B",    "a.txt",      "a/b",      "a/c", "dangling",
+                                            "link", "sub/deep/x", "z/sp ace", "é"};
+    std::vector<std::string> files;
+    for (const std::string& file : listed.Files)
+        files.push_back(file.substr(root.size() + 1));
+    EXPECT_EQ(files, expected);
+    ASSERT_EQ(listed.Skipped.size(), 2u);
+    EXPECT_EQ(listed.Skipped[0].Name, root + "/a/fifo");
+    EXPECT_FALSE(listed.Skipped[0].FolderLink);
+    EXPECT_EQ(listed.Skipped[1].Name, root + "/sub/loop");
+    EXPECT_TRUE(listed.Skipped[1].FolderLink);
+    EXPECT_TRUE(listed.Failures.empty());
+}
+
+TEST_F(SumFiles, AnUnreadableFolderIsReportedAndTheRestListed) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    Write("closed/x", "x");
+    Write("open/y", "y");
+    fs::permissions(Dir / "closed", fs::perms::none);
+    const TFolderFiles listed = ListFolderFiles(Dir.string());
+    EXPECT_EQ(listed.Files, std::vector<std::string>{Dir.string() + "/open/y"});
+    ASSERT_EQ(listed.Failures.size(), 1u);
+    EXPECT_EQ(listed.Failures[0].Name, Dir.string() + "/closed");
+    EXPECT_EQ(listed.Failures[0].Error, std::errc::permission_denied);
+}
+
+} // namespace
