@@ -1,3 +1,5 @@
+#include "sums/ListPaths.h"
+#include "sums/PastedDigest.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumLine.h"
 #include "sums/SumLineReader.h"
@@ -257,6 +259,42 @@ TEST(SumFileHint, TheNameTellsTheAlgorithm) {
         EXPECT_EQ(hint.Algorithm, c.Algorithm);
         EXPECT_EQ(hint.SFV, c.SFV);
         EXPECT_EQ(hint.Unsupported, c.Unsupported);
+    }
+}
+
+TEST(PastedDigest, TakesTheDigestOfWhatWasPasted) {
+    const std::tuple<std::string, std::string, std::optional<TAlgorithm>> cases[] = {
+        {"  " + Upper(S2) + "\r\n", Upper(S2), TAlgorithm::SHA256},
+        {"\t7dc08c09 ", "7dc08c09", TAlgorithm::CRC32},
+        {M + "  some file.iso\n", M, TAlgorithm::MD5},
+        {"\\" + S1 + "  a\\nb", S1, TAlgorithm::SHA1},
+        {"CRC32 (x) = CBF43926", "CBF43926", TAlgorithm::CRC32ISO},
+        {"SHA512 (x) = " + S5, S5, TAlgorithm::SHA512},
+        {"abc123", "abc123", std::nullopt},
+    };
+    for (const auto& [pasted, digest, algorithm] : cases) {
+        SCOPED_TRACE(pasted);
+        const std::optional<TPastedDigest> value = PastedDigest(pasted);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->Digest, digest);
+        EXPECT_EQ(value->Algorithm, algorithm);
+    }
+    for (const std::string& pasted :
+         std::vector<std::string>{"", "  \n", "not hex", M + "  a\n" + M + "  b", "x" + M})
+        EXPECT_FALSE(PastedDigest(pasted)) << pasted;
+}
+
+TEST(ListPaths, NamesBelowTheListAreRelative) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"/data/SHA256SUMS", "/data/a.iso", "a.iso"},
+        {"/data/SHA256SUMS", "/data/sub/../sub/b c", "sub/b c"},
+        {"/data/sums/list.md5", "/data/a.iso", "/data/a.iso"},
+        {"/data/SHA256SUMS", "/database/x", "/database/x"},
+    };
+    for (const auto& [list, file, name] : cases) {
+        EXPECT_EQ(NameInList(list, file), name) << list << " " << file;
+        EXPECT_EQ(PathOfListedName(list, name).lexically_normal(),
+                  std::filesystem::path(file).lexically_normal());
     }
 }
 
