@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,10 +18,9 @@ namespace {
 const std::string& Tree(int files) {
     static std::string root;
     if (root.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "corvanth-bench-tree-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        root = pattern;
+        root = (fs::temp_directory_path() /
+                ("corvanth-bench-tree-" + std::to_string(std::random_device()())))
+                   .string();
         for (int i = 0; i < files; ++i) {
             const fs::path folder = fs::path(root) / ("batch-" + std::to_string(i % 100));
             if (i < 100)

@@ -292,7 +292,10 @@ TEST(ListPaths, NamesBelowTheListAreRelative) {
         {"/data/SHA256SUMS", "/database/x", "/database/x"},
     };
     for (const auto& [list, file, name] : cases) {
-        EXPECT_EQ(NameInList(list, file), name) << list << " " << file;
+        // Absolute names get the drive of the current folder on Windows.
+        const std::string expected =
+            name.starts_with('/') ? std::filesystem::absolute(name).generic_string() : name;
+        EXPECT_EQ(NameInList(list, file), expected) << list << " " << file;
         EXPECT_EQ(PathOfListedName(list, name).lexically_normal(),
                   std::filesystem::path(file).lexically_normal());
     }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -16,9 +20,9 @@ namespace {
 class SumFiles : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "corvanth-sums-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Dir = pattern;
+        std::random_device random;
+        Dir = fs::temp_directory_path() / ("corvanth-sums-" + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(Dir));
     }
     void TearDown() override {
         fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add);
@@ -60,8 +64,10 @@ TEST_F(SumFiles, WritesWholeFilesAndKeepsPermissions) {
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     WriteFileAtomically(Dir / "old", "new\n");
     EXPECT_EQ(Read("old"), "new\n");
+#ifndef _WIN32 // Windows has a read-only attribute only
     EXPECT_EQ(fs::status(Dir / "old").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(Entries(), (std::vector<std::string>{"new", "old"}));
 }
 
@@ -74,6 +80,7 @@ TEST_F(SumFiles, AFailedWriteLeavesNothingBehind) {
     EXPECT_EQ(Read("folder/inside"), "x");
 }
 
+#ifndef _WIN32
 TEST_F(SumFiles, ListsTheFilesBelowAFolderInByteOrder) {
     for (const char* name : {"a.txt", "a/c", "a/b", "B", "sub/deep/x", "é", "z/sp ace"})
         Write(name, name);
@@ -110,5 +117,7 @@ TEST_F(SumFiles, AnUnreadableFolderIsReportedAndTheRestListed) {
     EXPECT_EQ(listed.Failures[0].Name, Dir.string() + "/closed");
     EXPECT_EQ(listed.Failures[0].Error, std::errc::permission_denied);
 }
+
+#endif
 
 } // namespace
