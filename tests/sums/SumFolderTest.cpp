@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -105,17 +106,55 @@ TEST_F(SumFiles, ListsTheFilesBelowAFolderInByteOrder) {
     EXPECT_TRUE(listed.Failures.empty());
 }
 
+// What the listing says, one item a line: files, then failures with their reason.
+std::string ListingSummary(const std::string& folder) {
+    const TFolderFiles listed = ListFolderFiles(folder);
+    std::string summary;
+    for (const std::string& file : listed.Files)
+        summary += "file " + file + "\n";
+    for (const TFolderFiles::TFailure& failure : listed.Failures)
+        summary += "failed " + failure.Name + ": " + failure.Error.message() + "\n";
+    return summary;
+}
+
+// Root reads every folder, so as root the listing runs in a child that is nobody.
+std::string ListingSummaryUnprivileged(const fs::path& folder) {
+    if (geteuid() != 0)
+        return ListingSummary(folder.string());
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    int channel[2];
+    if (pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        const std::string summary = ListingSummary(folder.string());
+        _exit(write(channel[1], summary.data(), summary.size()) ==
+                      static_cast<ssize_t>(summary.size())
+                  ? 0
+                  : 1);
+    }
+    close(channel[1]);
+    std::string summary;
+    char buffer[4096];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        summary.append(buffer, static_cast<std::size_t>(count));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return summary;
+}
+
 TEST_F(SumFiles, AnUnreadableFolderIsReportedAndTheRestListed) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
     Write("closed/x", "x");
     Write("open/y", "y");
-    fs::permissions(Dir / "closed", fs::perms::none);
-    const TFolderFiles listed = ListFolderFiles(Dir.string());
-    EXPECT_EQ(listed.Files, std::vector<std::string>{Dir.string() + "/open/y"});
-    ASSERT_EQ(listed.Failures.size(), 1u);
-    EXPECT_EQ(listed.Failures[0].Name, Dir.string() + "/closed");
-    EXPECT_EQ(listed.Failures[0].Error, std::errc::permission_denied);
+    fs::permissions(Dir / "open", fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(Dir / "closed", fs::perms::owner_all);
+    EXPECT_EQ(ListingSummaryUnprivileged(Dir), "file " + Dir.string() + "/open/y\nfailed " +
+                                                   Dir.string() + "/closed: Permission denied\n");
 }
 
 #endif
