@@ -249,6 +249,8 @@ private:
             (match ? matched : mismatched) += 1;
             if (!status && (!match || !quiet))
                 Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
+            if (!match && !status && inputs[index].Algorithm == TAlgorithm::CRC32)
+                TellOtherCRC(inputs[index].Name, expected[index]);
         });
         notes.WriteBefore(SIZE_MAX, Out, Err);
 
@@ -269,6 +271,16 @@ private:
         }
         return mismatched == 0 && unreadable == 0 && (!Options.Strict || improper == 0) &&
                (!Options.IgnoreMissing || matched > 0);
+    }
+
+    // A CRC from another tool fails against this program's CRC32; say so when it is the
+    // standard CRC-32 of the file, so that the user knows what to choose.
+    void TellOtherCRC(const std::string& name, const std::string& expected) {
+        HashInputs({{name, TAlgorithm::CRC32ISO}}, [&](std::size_t, THashOutcome outcome) {
+            if (SameTextAscii<char>(outcome.Digest, expected))
+                Complain(name, "matches the standard CRC-32 (-a crc32-iso), not this program's "
+                               "CRC32");
+        });
     }
 
     void Warn(std::size_t count, std::string_view one, std::string_view many) {

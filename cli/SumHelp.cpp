@@ -41,7 +41,8 @@ its digest (8 hexadecimal digits: crc32). Names are read from the current folder
 
 crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged
 CORVANTH-CRC32); crc32-iso is the CRC-32 of other tools and .sfv files
-(CRC-32/ISO-HDLC, tagged CRC32).
+(CRC-32/ISO-HDLC, tagged CRC32). A crc32 line that fails but holds the file's
+crc32-iso is told so on standard error.
 
 With -r, special files (FIFOs, devices, sockets) and symbolic links to folders
 below a folder are named on standard error and passed over.

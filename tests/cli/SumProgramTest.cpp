@@ -423,6 +423,13 @@ TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
     EXPECT_EQ(sfv.Out, "abc: OK\ndigits: OK\na: FAILED\n");
     EXPECT_EQ(sfv.Status, 1);
 
+    // A standard CRC-32 taken for this program's own fails, and says what it is.
+    const TRun otherCRC = Run({"-c"}, "352441c2  abc\n7dc08c09  digits\n");
+    EXPECT_EQ(otherCRC.Out, "abc: FAILED\ndigits: OK\n");
+    EXPECT_EQ(otherCRC.Err, "corvanth-sum: abc: matches the standard CRC-32 (-a crc32-iso), not "
+                            "this program's CRC32\n"
+                            "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
+
     Write("B2SUMS", std::string(128, 'a') + "  abc\n");
     const TRun unsupported = Run({"-c", "B2SUMS"});
     EXPECT_EQ(unsupported.Err, "corvanth-sum: B2SUMS: BLAKE2 checksums are not supported "
