@@ -4,6 +4,7 @@
 #include "cli/InputFile.h"
 #include "cli/QuotedName.h"
 #include "cli/SumHelp.h"
+#include "cli/TextArgument.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
@@ -66,6 +67,7 @@ public:
             Out << VersionLine() << '\n';
             return 0;
         case TSumMode::Text:
+            WarnOfLostCharacters();
             Out << Presented(DigestOfText()) << LineEnd();
             return 0;
         case TSumMode::Check:
@@ -94,6 +96,12 @@ private:
         const std::string bytes =
             EncodeText(CodePageToWide(UTF8CodePage, Options.Text), Options.EncodingIndex);
         return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size());
+    }
+
+    void WarnOfLostCharacters() {
+        const std::string warning = LostCharactersWarning(Options.Text, Options.EncodingIndex);
+        if (!warning.empty())
+            Err << SumProgramName << ": " << warning << '\n';
     }
 
     static std::string Message(std::string_view name, std::string_view text) {

@@ -131,34 +131,30 @@ protected:
         std::ofstream(Files / name, std::ios::binary) << content;
     }
 
-    // Runs the program in the fixture folder, with input on a pipe as its standard input and
-    // a locale whose ANSI code page is 1252.
-    static TRun Run(const Args& args, std::string_view input = {}) {
-        return RunProgram(CORVANTH_SUM_PATH, args, input);
-    }
-
-    // The same for any program, found on the PATH when the name has no slash.
-    static TRun RunProgram(const std::string& program, const Args& args,
-                           std::string_view input = {}) {
+    // Runs the program in the fixture folder (or in folder), with input on a pipe as its
+    // standard input and a locale whose ANSI code page is 1252 (or the locale variables given).
+    // command, when given, runs the program in place of the built one.
+    static TRun Run(const Args& args, std::string_view input = {}, const Args& command = {},
+                    const fs::path& folder = {}, const Args& locale = {"LC_ALL=en_US.UTF-8"}) {
         const fs::path outPath = Root / "stdout", errPath = Root / "stderr";
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int inPipe[2];
         EXPECT_TRUE(outFd >= 0 && errFd >= 0 && pipe2(inPipe, O_CLOEXEC) == 0);
 
-        std::vector<std::string> environment{"LC_ALL=C.UTF-8"};
+        std::vector<std::string> environment = locale;
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view variable(*entry);
             if (!variable.starts_with("LC_ALL=") && !variable.starts_with("LC_MESSAGES=") &&
-                !variable.starts_with("LANG="))
+                !variable.starts_with("LANG=") && !variable.starts_with("LOCPATH="))
                 environment.emplace_back(variable);
         }
-        std::string programName = program;
-        std::vector<char*> envp, argv{programName.data()};
+        std::vector<char*> envp, argv;
         for (std::string& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        Args arguments = args;
+        Args arguments = command.empty() ? Args{CORVANTH_SUM_PATH} : command;
+        arguments.insert(arguments.end(), args.begin(), args.end());
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -168,7 +164,7 @@ protected:
             dup2(inPipe[0], 0);
             dup2(outFd, 1);
             dup2(errFd, 2);
-            if (chdir(Files.c_str()) == 0)
+            if (chdir(folder.empty() ? Files.c_str() : folder.c_str()) == 0)
                 execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
@@ -186,6 +182,12 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(outPath),
                 ReadWhole(errPath)};
+    }
+
+    // A peer, found on the PATH, in the same folder, in a locale where both take é for a
+    // printable character.
+    static TRun RunPeer(const std::string& program, const Args& args, std::string_view input = {}) {
+        return Run(args, input, {program}, {}, {"LC_ALL=C.UTF-8"});
     }
 
     static inline fs::path Root, Files;
@@ -241,6 +243,37 @@ TEST_F(SumProgram, StandardInputAndPipesAreReadToTheirEnd) {
     EXPECT_EQ(Run({"-a", "crc32-iso"}, "123456789").Out, "cbf43926  -\n");
 }
 
+// What md5sum prints for a file: "DIGEST  NAME\n".
+std::string PeerLine(const std::string& name) {
+    std::FILE* peer = popen(("md5sum " + name).c_str(), "r");
+    std::string line;
+    for (int c; peer != nullptr && (c = std::fgetc(peer)) != EOF;)
+        line += char(c);
+    if (peer == nullptr || pclose(peer) != 0)
+        return {};
+    return line;
+}
+
+// proc and sys files report sizes they do not hold (0, 4096): hashed and checked as md5sum reads
+// them, to their end.
+TEST_F(SumProgram, ProcAndSysFilesAgreeWithMd5sum) {
+    for (const std::string name :
+         {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        if (!fs::exists(name))
+            continue;
+        SCOPED_TRACE(name);
+        const std::string expected = PeerLine(name);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected.substr(0, 32), ExpectedDigest(TAlgorithm::MD5, ""));
+        EXPECT_EQ(Run({"-a", "md5", name}).Out, expected);
+        const TRun checked = Run({"-a", "md5", "-c", "-"}, expected);
+        EXPECT_EQ(checked.Out, name + ": OK\n");
+        EXPECT_EQ(checked.Status, 0);
+        const TRun crc = Run({"-a", "crc32", name});
+        EXPECT_EQ(crc.Out, ExpectedDigest(TAlgorithm::CRC32, ReadWhole(name)) + "  " + name + "\n");
+    }
+}
+
 TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
     using namespace std::string_literals;
     const std::tuple<Args, std::string> cases[] = {
@@ -262,15 +295,102 @@ TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
               ExpectedDigest(TAlgorithm::SHA1, "abc") + '\0');
 }
 
+// The text is the characters typed, decoded by the locale's character set: bytes that are not
+// text in it are refused, not hashed as "?" or U+FFFD.
+TEST_F(SumProgram, TextIsDecodedByTheLocalesCharacterSet) {
+    const std::string question = ExpectedDigest(TAlgorithm::MD5, "?");
+    for (const std::string& bytes : {std::string("\xFF"), std::string("\xFE"), std::string("a\xC3"),
+                                     std::string("\xED\xA0\x80")}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const TRun run = Run({"-t", bytes});
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "corvanth-sum: the text is not valid in the locale's character set "
+                           "(UTF-8)\nTry 'corvanth-sum --help' for more information.\n");
+        EXPECT_EQ(run.Status, 1);
+    }
+    EXPECT_EQ(Run({"-t", "?"}).Out, question + "\n");
+
+    // A Latin-1 terminal: its "ä" is one byte, E4, and the same character in every encoding.
+    const fs::path locales = Root / "locales";
+    fs::create_directory(locales);
+    const std::string make = "localedef -i de_DE -f ISO-8859-1 " +
+                             (locales / "de_DE.ISO-8859-1").string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    const Args latin1{"LC_ALL=de_DE.ISO-8859-1", "LOCPATH=" + locales.string()};
+    const std::pair<Args, std::string> rows[] = {
+        {{"-t", "\xE4"}, "\xE4"},
+        {{"-t", "\xE4", "-e", "utf8"}, "\xC3\xA4"},
+        {{"-t", "\xE4\xFF", "-e", "unicode"}, std::string("\xE4\0\xFF\0", 4)},
+    };
+    for (const auto& [args, hashed] : rows) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = Run(args, {}, {}, {}, latin1);
+        EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, hashed) + "\n");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Status, 0);
+    }
+}
+
+// Characters the ANSI code page lacks are hashed as it carries them ("?"), and the user is told.
+TEST_F(SumProgram, TextTheCodePageCannotCarryIsHashedWithAWarning) {
+    const TRun run = Run({"-t", "\xE6\xBC\xA2\xC3\xA9\xD0\x96\xE6\xBC\xA2"}); // 漢éЖ漢
+    EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, "?\xE9??") + "\n");
+    EXPECT_EQ(run.Err, "corvanth-sum: WARNING: code page 1252 cannot represent '\xE6\xBC\xA2' "
+                       "(U+6F22), '\xD0\x96' (U+0416); the digest is of the text as the code "
+                       "page carries it\n");
+    EXPECT_EQ(run.Status, 0);
+    for (const Args& args : {Args{"-t", "\xC3\xA9?"}, Args{"-t", "\xE6\xBC\xA2", "-e", "utf8"},
+                             Args{"-t", "\xE6\xBC\xA2", "-e", "unicode"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Run(args).Err, "");
+    }
+}
+
+// As root every file is readable: the run then drops to an unprivileged user, with a copy of the
+// program that user may run wherever the build lies. A readable file in the same folder shows
+// that the refusal is the file's, not its folder's.
 TEST_F(SumProgram, UnpermittedFileIsReported) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    Write("secret", "x");
-    fs::permissions(Files / "secret", fs::perms::none);
-    const TRun run = Run({"secret"});
-    fs::remove(Files / "secret");
+    std::string pattern = (fs::temp_directory_path() / "corvanth-denied-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(folder / "secret") << "x";
+    std::ofstream(folder / "control") << "y";
+    fs::permissions(folder / "secret", fs::perms::none);
+    fs::permissions(folder / "control",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Args asUser;
+    if (geteuid() == 0) {
+        fs::copy_file(CORVANTH_SUM_PATH, folder / "corvanth-sum");
+        asUser = {"setpriv",
+                  "--reuid=nobody",
+                  "--regid=nogroup",
+                  "--clear-groups",
+                  "--",
+                  (folder / "corvanth-sum").string()};
+    }
+    const TRun run = Run({"secret", "control"}, {}, asUser, folder);
+    const TRun checked =
+        Run({"-c", "-"}, ExpectedDigest(TAlgorithm::MD5, "x") + "  secret\n", asUser, folder);
+    fs::remove_all(folder);
+    EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, "y") + "  control\n");
     EXPECT_EQ(run.Err, "corvanth-sum: secret: Permission denied\n");
     EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(checked.Out, "secret: FAILED open or read\n");
+    EXPECT_EQ(checked.Status, 1);
+}
+
+// A NUL in a line would report a name other than the one checked, and write a NUL.
+TEST_F(SumProgram, CheckLineWithNulIsImproperlyFormatted) {
+    const std::string abc = ExpectedDigest(TAlgorithm::MD5, "abc");
+    const TRun run =
+        Run({"-c", "-"}, abc + "  abc" + std::string(1, '\0') + "junk\n" + abc + "  abc\n");
+    EXPECT_EQ(run.Out, "abc: OK\n");
+    EXPECT_EQ(run.Err, "corvanth-sum: WARNING: 1 line is improperly formatted\n");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Run({"-c", "--strict", "-"}, abc + "  abc" + std::string(1, '\0') + "\n").Status, 1);
 }
 
 // The checksum lists of the side-by-side cases, written as the peers write them.
@@ -384,8 +504,8 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         Args ours = c.Arguments;
         if (c.ChooseAlgorithm)
             ours.insert(ours.begin(), {"-a", c.Peer.substr(0, c.Peer.size() - 3)});
-        const TRun expected = RunProgram(c.Peer, c.Arguments, c.Input);
-        TRun run = Run(ours, c.Input);
+        const TRun expected = RunPeer(c.Peer, c.Arguments, c.Input);
+        TRun run = Run(ours, c.Input, {}, {}, {"LC_ALL=C.UTF-8"});
         for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
             run.Err.replace(at, 12, c.Peer);
         EXPECT_EQ(run.Out, expected.Out);
@@ -442,11 +562,11 @@ TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
 }
 
 TEST_F(SumProgram, StandardCRC32LinesOfAnotherToolAreAccepted) {
-    const TRun sfv = RunProgram("rhash", {"--crc32", "--sfv", "abc", "digits", "big"});
+    const TRun sfv = RunPeer("rhash", {"--crc32", "--sfv", "abc", "digits", "big"});
     ASSERT_EQ(sfv.Status, 0) << sfv.Err;
     Write("rhash.sfv", sfv.Out);
     EXPECT_EQ(Run({"-c", "rhash.sfv"}).Out, "abc: OK\ndigits: OK\nbig: OK\n");
-    const TRun tagged = RunProgram("rhash", {"--crc32", "--bsd", "abc", "digits", "big"});
+    const TRun tagged = RunPeer("rhash", {"--crc32", "--bsd", "abc", "digits", "big"});
     EXPECT_EQ(Run({"-c"}, tagged.Out).Out, "abc: OK\ndigits: OK\nbig: OK\n");
     EXPECT_EQ(Run({"--tag", "-a", "crc32-iso", "abc", "digits", "big"}).Out, tagged.Out);
 }
@@ -467,7 +587,7 @@ TEST_F(SumProgram, RecursiveListsPassCoreutilsCheck) {
                           "corvanth-sum: tree/sub/up: symbolic link to a folder, passed over\n");
     EXPECT_EQ(listed.Status, 0);
 
-    const TRun checked = RunProgram("sha256sum", {"-c", "--strict"}, listed.Out);
+    const TRun checked = RunPeer("sha256sum", {"-c", "--strict"}, listed.Out);
     EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
     EXPECT_EQ(Run({"-c", "--strict"}, listed.Out).Out, checked.Out);
     EXPECT_EQ(Run({"-rza", "sha256", "tree/a/"}).Out,

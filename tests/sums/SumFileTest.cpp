@@ -144,7 +144,12 @@ TEST(SumParser, ReadsEveryFormat) {
          {},
          M + "  a\n" + M + " b\n",
          {"md5 " + M + " a", "improper"}},
-        {"a NUL byte", "list", {}, M + "  a\0b\n"s + M + "  c\n", {"improper", "md5 " + M + " c"}},
+        {"a NUL byte anywhere",
+         "list",
+         {},
+         M + "  a\0b\n"s + "\0"s + M + "  f\nSHA256 (a\0) = "s + S2 + "\n\\" + M + "  a\\n\0\n"s +
+             M + "  c\n",
+         {"improper", "improper", "improper", "improper", "md5 " + M + " c"}},
         {"the longest line, and one byte more",
          "list",
          {},
