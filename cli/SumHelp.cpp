@@ -34,10 +34,11 @@ The following five options are useful only when verifying checksums:
       --help     display this help and exit
       --version  output version information and exit
 
-Checking reads "DIGEST  NAME" lines, BSD tagged lines ("SHA256 (NAME) = DIGEST")
-and .sfv files ("NAME CRC"). A line's algorithm comes from its tag, else from
-the checksum file's name (SHA256SUMS, *.md5, *.sfv...), else from the length of
-its digest (8 hexadecimal digits: crc32). Names are read from the current folder.
+Checking reads "DIGEST  NAME" lines, BSD tagged lines
+("SHA256 (NAME) = DIGEST") and .sfv files ("NAME CRC"). A line's algorithm
+comes from its tag, else from the checksum file's name (SHA256SUMS, *.md5,
+*.sfv...), else from the length of its digest (8 hexadecimal digits: crc32).
+Names are opened as written, relative to the current folder.
 
 crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged
 CORVANTH-CRC32); crc32-iso is the CRC-32 of other tools and .sfv files
