@@ -11,6 +11,7 @@
 #include "platform/TextEncoding.h"
 #include "sums/FolderFiles.h"
 #include "sums/SumAlgorithms.h"
+#include "sums/SumFile.h"
 #include "sums/SumLine.h"
 #include "sums/SumParser.h"
 
@@ -204,39 +205,20 @@ private:
         const std::optional<TAlgorithm> typeAlgorithm = chosen ? chosen : hint.Algorithm;
         const std::string type =
             typeAlgorithm ? std::string(SumTag(*typeAlgorithm)) + " " : std::string();
-        const bool warn = Options.CheckOutput == TCheckOutput::Warn;
 
         TSumParser parser(hint, chosen, fromStandardInput);
         TSumLineReader reader(SourceOfStream(stream));
+        const TSumFileContent content = ReadSumLines(reader, parser);
         std::vector<THashInput> inputs;
-        std::vector<std::string> expected;
+        for (const TSumEntry& entry : content.Entries)
+            inputs.push_back({entry.Name, entry.Algorithm});
         TNotes notes;
-        std::size_t improper = 0;
-        bool readFailed = false;
-        try {
-            TSumRawLine line;
-            TSumEntry entry;
-            while (reader.Next(line)) {
-                switch (parser.Parse(line, entry)) {
-                case TSumLineKind::Entry:
-                    inputs.push_back({entry.Name, entry.Algorithm});
-                    expected.push_back(std::move(entry.Digest));
-                    break;
-                case TSumLineKind::Improper:
-                    ++improper;
-                    if (warn)
-                        notes.Add(inputs.size(),
-                                  std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
-                                      std::to_string(line.Number) + ": improperly formatted " +
-                                      type + "checksum line\n");
-                    break;
-                case TSumLineKind::Ignored:
-                    break;
-                }
-            }
-        } catch (const std::system_error&) {
-            readFailed = true;
-        }
+        if (Options.CheckOutput == TCheckOutput::Warn)
+            for (const TSumFileContent::TImproper& improper : content.Improper)
+                notes.Add(improper.EntriesBefore,
+                          std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
+                              std::to_string(improper.Line) + ": improperly formatted " + type +
+                              "checksum line\n");
 
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
@@ -253,16 +235,17 @@ private:
                     Out << StatusLine(name, "FAILED open or read") << '\n';
                 return;
             }
-            const bool match = SameTextAscii<char>(outcome.Digest, expected[index]);
+            const std::string& expected = content.Entries[index].Digest;
+            const bool match = SameTextAscii<char>(outcome.Digest, expected);
             (match ? matched : mismatched) += 1;
             if (!status && (!match || !quiet))
                 Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
             if (!match && !status && inputs[index].Algorithm == TAlgorithm::CRC32)
-                TellOtherCRC(inputs[index].Name, expected[index]);
+                TellOtherCRC(name, expected);
         });
         notes.WriteBefore(SIZE_MAX, Out, Err);
 
-        if (readFailed) {
+        if (content.ReadFailed) {
             Complain(listName, "read error");
             return false;
         }
@@ -271,13 +254,15 @@ private:
             return false;
         }
         if (!status) {
-            Warn(improper, "line is improperly formatted", "lines are improperly formatted");
+            Warn(content.Improper.size(), "line is improperly formatted",
+                 "lines are improperly formatted");
             Warn(unreadable, "listed file could not be read", "listed files could not be read");
             Warn(mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
             if (Options.IgnoreMissing && matched == 0)
                 Complain(listName, "no file was verified");
         }
-        return mismatched == 0 && unreadable == 0 && (!Options.Strict || improper == 0) &&
+        return mismatched == 0 && unreadable == 0 &&
+               (!Options.Strict || content.Improper.empty()) &&
                (!Options.IgnoreMissing || matched > 0);
     }
 

@@ -1,6 +1,7 @@
 // Writing checksum files and listing folders, on the real file system.
 #include "sums/AtomicFile.h"
 #include "sums/FolderFiles.h"
+#include "sums/SumFile.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,33 @@ TEST_F(SumFiles, AFailedWriteLeavesNothingBehind) {
     EXPECT_THROW(WriteFileAtomically(Dir / "missing" / "list", "text"), std::system_error);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder"}));
     EXPECT_EQ(Read("folder/inside"), "x");
+}
+
+TEST_F(SumFiles, ReadsAChecksumFileByTheRulesOfItsName) {
+    const std::string digest(64, 'a');
+    Write("SHA256SUMS",
+          "junk\n" + digest + "  a\n" + std::string(32, 'b') + "  b\n" + digest + " *c\n");
+    const TSumFileContent sums = ReadSumFile(Dir / "SHA256SUMS");
+    ASSERT_EQ(sums.Entries.size(), 2u);
+    EXPECT_EQ(sums.Entries[1].Name, "c");
+    EXPECT_EQ(sums.Entries[1].Algorithm, TAlgorithm::SHA256);
+    ASSERT_EQ(sums.Improper.size(), 2u);
+    EXPECT_EQ(sums.Improper[0].Line, 1u);
+    EXPECT_EQ(sums.Improper[0].EntriesBefore, 0u);
+    EXPECT_EQ(sums.Improper[1].Line, 3u);
+    EXPECT_EQ(sums.Improper[1].EntriesBefore, 1u);
+    EXPECT_FALSE(sums.ReadFailed);
+    // A chosen algorithm wins over the name.
+    EXPECT_EQ(ReadSumFile(Dir / "SHA256SUMS", TAlgorithm::MD5).Entries.size(), 1u);
+
+    Write("B2SUMS", digest + "  a\n");
+    EXPECT_EQ(ReadSumFile(Dir / "B2SUMS").Unsupported, "BLAKE2");
+    EXPECT_TRUE(ReadSumFile(Dir / "B2SUMS").Entries.empty());
+    EXPECT_EQ(ReadSumFile(Dir / "B2SUMS", TAlgorithm::SHA256).Entries.size(), 1u);
+
+    fs::create_directory(Dir / "folder.md5");
+    EXPECT_THROW(ReadSumFile(Dir / "folder.md5"), std::system_error);
+    EXPECT_THROW(ReadSumFile(Dir / "missing.md5"), std::system_error);
 }
 
 #ifndef _WIN32
