@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 class TReadAhead;
 
@@ -17,6 +18,11 @@ public:
 class EFOpenError : public EStreamError {
 public:
     EFOpenError(const std::filesystem::path& fileName, const std::string& systemText);
+    // The system's reason alone, without the file name.
+    const std::string& SystemText() const { return FSystemText; }
+
+private:
+    std::string FSystemText;
 };
 
 // "Stream read error": fewer bytes could be read than were required, or the system failed.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <system_error>
 
 namespace {
 
@@ -45,29 +46,44 @@ bool Abandoned(const std::atomic<bool>* abandon) {
     return abandon != nullptr && abandon->load(std::memory_order_relaxed);
 }
 
+// The abandon check and the caller's progress report in one sink, asked before every chunk.
 class TAbandonSink final : public TProgressSink {
 public:
-    explicit TAbandonSink(const std::atomic<bool>* abandon) : FAbandon(abandon) {}
-    void Report(int64_t, int64_t, int64_t) override {
+    TAbandonSink(const std::atomic<bool>* abandon, TProgressSink* progress)
+        : FAbandon(abandon), FProgress(progress) {}
+    void Report(int64_t start, int64_t end, int64_t current) override {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
+        if (FProgress != nullptr)
+            FProgress->Report(start, end, current);
     }
 
 private:
     const std::atomic<bool>* FAbandon;
+    TProgressSink* FProgress;
 };
 
 // The CRC engine's reader over a file, opened shared like HashFile's and read to its end the same
 // way: a file that shrank or a failed read raises an error instead of ending the checksum early.
 class TCRCFileReader {
 public:
-    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon)
-        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon) {}
+    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon,
+                   TProgressSink* progress)
+        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon), FProgress(progress) {}
+
+    int64_t Position() const { return FPosition; }
 
     uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
-        return static_cast<uint32_t>(FToEnd.Read(buffer, count));
+        // Told once per 64 KiB: the CRC's 2 KiB chunks go by too fast to tell each.
+        if (FProgress != nullptr && FPosition >= FReportedAt) {
+            FProgress->Report(0, std::max(FToEnd.ReportedSize(), FPosition), FPosition);
+            FReportedAt = FPosition + ProgressStep;
+        }
+        const int64_t n = FToEnd.Read(buffer, count);
+        FPosition += n;
+        return static_cast<uint32_t>(n);
     }
     uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
 
@@ -75,6 +91,10 @@ private:
     TFileStream CurrentStream;
     TReadToEnd FToEnd;
     const std::atomic<bool>* FAbandon;
+    TProgressSink* FProgress;
+    int64_t FPosition = 0;
+    int64_t FReportedAt = 0;
+    static constexpr int64_t ProgressStep = 64 << 10;
 };
 
 } // namespace
@@ -128,14 +148,25 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 }
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                         const std::atomic<bool>* abandon) {
+                         const std::atomic<bool>* abandon, TProgressSink* progress) {
     const std::optional<CRCKind> kind = CRCKindOf(algorithm);
     if (!kind) {
-        TAbandonSink sink(abandon);
+        TAbandonSink sink(abandon, progress);
         return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
-                        abandon != nullptr ? &sink : nullptr);
+                        abandon != nullptr || progress != nullptr ? &sink : nullptr);
     }
-    TCRCFileReader reader(fileName, abandon);
+    TCRCFileReader reader(fileName, abandon, progress);
     // No total to go by: the reader's 0 at the end stops the checksum.
-    return CRCText(CRCOfReader(*kind, UINT64_MAX, reader));
+    const std::string digest = CRCText(CRCOfReader(*kind, UINT64_MAX, reader));
+    if (progress != nullptr)
+        progress->Report(0, reader.Position(), reader.Position());
+    return digest;
+}
+
+std::string FailureReasonOf(const std::exception& error) {
+    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error))
+        return systemError->code().message();
+    if (const auto* openError = dynamic_cast<const EFOpenError*>(&error))
+        return openError->SystemText();
+    return error.what();
 }

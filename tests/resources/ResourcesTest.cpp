@@ -134,7 +134,10 @@ void TResourcesTest::GermanTexts() {
                             "StatusWaiting",
                             "StatusCalculating",
                             "StatusDone",
-                            "StatusFailed"};
+                            "StatusFailed",
+                            "StatusProgress",
+                            "StopButton.Hint",
+                            "StopButton.ResumeHint"};
     for (int i = 1; i <= 2; ++i)
         mainKeys << QString("Page#%1.Caption").arg(i) << QString("CaseGroup.Item#%1").arg(i);
     for (int i = 1; i <= 3; ++i)
