@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
@@ -36,6 +37,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -391,6 +396,38 @@ private slots:
         QVERIFY(form.FileResultEdit->text().isEmpty());
         QCOMPARE(List(form)->Info(4)->FileName, paths[4]);
         QVERIFY(List(form)->Info(4)->MD5Wanted && !List(form)->Info(4)->SHA1Wanted);
+    }
+
+    // A dropped folder lists the files below it in the order of their paths' bytes, as one
+    // insert after the walk; special files and links to folders are passed over and told.
+    void droppingAFolder() {
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        const QString tree = PathOf(QStringLiteral("tree"));
+        QDir(FDir.path()).mkpath(QStringLiteral("tree/a/deep"));
+        QStringList expected;
+        for (const char* name : {"tree/B", "tree/a.txt", "tree/a/deep/x", "tree/a/y"}) {
+            MakeFile(QLatin1String(name), name);
+            expected << QString::fromLatin1(name).mid(5);
+        }
+        const QString loose = MakeFile(QStringLiteral("loose"), "loose");
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::link(tree, tree + QStringLiteral("/a/up")));
+        QVERIFY(mkfifo(QFile::encodeName(tree + QStringLiteral("/fifo")).constData(), 0600) == 0);
+#endif
+
+        Drop(form, {loose, tree});
+        QTRY_COMPARE(List(form)->Count(), 5);
+        QStringList names;
+        for (int row = 1; row < 5; ++row)
+            names << List(form)->Info(row)->FileName.mid(tree.size() + 1);
+        QCOMPARE(List(form)->Info(0)->FileName, loose);
+        QCOMPARE(names, expected);
+#ifndef Q_OS_WIN
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("FolderNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        QVERIFY(note->text().startsWith(QStringLiteral("2 special files")));
+#endif
     }
 
     void duplicates_data() {
