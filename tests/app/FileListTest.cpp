@@ -706,13 +706,14 @@ private slots:
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup(std::chrono::hours(1)));
         const QString missing = PathOf(QStringLiteral("missing"));
-        const QString folder = PathOf(QStringLiteral("folder"));
-        QVERIFY(QDir().mkpath(folder));
+        // Refused for good; a dropped folder would add the files below it instead.
+        const QString blocked = MakeFile(QStringLiteral("blocked"), "blocked");
         const QString denied = MakeFile(QStringLiteral("denied"), "secret");
         const QString good = MakeFile(QStringLiteral("good"), "good");
+        probe->Deny(blocked, true);
         probe->Deny(denied, true);
 
-        Drop(form, {missing, folder, denied, good});
+        Drop(form, {missing, blocked, denied, good});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Failed", "Failed", "Done"}));
         QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
 
@@ -720,7 +721,7 @@ private slots:
         const QString later = MakeFile(QStringLiteral("later"), "later");
         Drop(form, {later});
         QTRY_COMPARE(Statuses(form).last(), QStringLiteral("Done"));
-        for (const QString& path : {missing, folder, denied})
+        for (const QString& path : {missing, blocked, denied})
             QCOMPARE(probe->CallsFor(path), 1);
 
         // Choosing an algorithm tries them again at once.
@@ -730,7 +731,7 @@ private slots:
         QTRY_COMPARE(Statuses(form), QStringList({"Done", "Failed", "Done", "Done", "Done"}));
         QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "found"));
         QCOMPARE(List(form)->Info(2)->SHA1Digest, RefereeDigest(1, "secret"));
-        QCOMPARE(probe->CallsFor(folder), 2);
+        QCOMPARE(probe->CallsFor(blocked), 2);
     }
 
     void failedRowsAreRetriedLater() {
@@ -1073,13 +1074,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
 
-        const QString folder = PathOf(QStringLiteral("a folder"));
-        QDir().mkpath(folder);
         const QString unreadable = MakeFile(QStringLiteral("unreadable"), "secret");
         QFile::setPermissions(unreadable, {});
         QTest::newRow("missing") << PathOf(QStringLiteral("no such file"))
                                  << "No such file or directory";
-        QTest::newRow("folder") << folder << "Is a directory";
         QTest::newRow("unreadable") << unreadable << "Permission denied";
         // For a system administrator, whom file modes do not stop.
         QTest::newRow("another process's memory") << "/proc/1/mem"
