@@ -12,6 +12,9 @@
 #include "app/WindowSettings.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
+#include "sums/AtomicFile.h"
+#include "sums/ListPaths.h"
+#include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
 
@@ -140,6 +143,9 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
 
     ConnectHandlers();
     FormCreate();
@@ -208,6 +214,9 @@ void TCVNMainForm::SetUpFileListMenu() {
     OpenFolderItem = entry("OpenFolderItem", QStringLiteral("Open containing &folder"),
                            {QKeySequence(Qt::CTRL | Qt::Key_E)}, FileListView,
                            &TCVNMainForm::OpenFolderItemClick);
+    SaveChecksumsItem =
+        entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
+              {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
     FileListMenu->addSeparator();
     RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
                        FileListView, &TCVNMainForm::DeleteButtonClick);
@@ -448,6 +457,7 @@ void TCVNMainForm::UpdateTextComparison() {
 void TCVNMainForm::AlgorithmGroupClick() {
     RequestAlgorithm();
     HashText();
+    UpdateSaveItem();
 }
 
 void TCVNMainForm::CaseGroupClick() {
@@ -749,6 +759,7 @@ void TCVNMainForm::StoreResults() {
         last = std::max(last, row);
         selectedChanged = selectedChanged || row == selected;
     }
+    UpdateSaveItem();
     if (progressShown && !FStatusWidened) {
         // Room for the progress text; the file names give way.
         FStatusWidened = true;
@@ -855,6 +866,49 @@ void TCVNMainForm::CopySumLinesItemClick() {
     QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
 }
 
+QList<int> TCVNMainForm::RowsToSave() const {
+    QList<int> rows;
+    const QItemSelectionModel* selection = FileListView->selectionModel();
+    for (int row = 0; row < FileListModel->Count(); ++row)
+        if (!selection->hasSelection() || selection->isRowSelected(row))
+            rows << row;
+    return rows;
+}
+
+void TCVNMainForm::UpdateSaveItem() {
+    const int algorithm = AlgorithmItems->ItemIndex();
+    const QList<int> rows = RowsToSave();
+    SaveChecksumsItem->setEnabled(!rows.isEmpty() &&
+                                  std::all_of(rows.begin(), rows.end(), [&](int row) {
+                                      return !FileListModel->Info(row)->Digest(algorithm).isEmpty();
+                                  }));
+}
+
+void TCVNMainForm::SaveChecksumsItemClick() {
+    UpdateSaveItem();
+    if (!SaveChecksumsItem->isEnabled() || SaveDialog->exec() != QDialog::Accepted ||
+        SaveDialog->selectedFiles().isEmpty())
+        return;
+    const std::filesystem::path list(SaveDialog->selectedFiles().first().toStdU16String());
+    const int algorithm = AlgorithmItems->ItemIndex();
+    // The coreutils format, lower-case digests as the tools write them; names below the list's
+    // folder relative to it, so that the folder can move with its list.
+    std::string text;
+    for (int row : RowsToSave()) {
+        TCVNInfo& info = *FileListModel->Info(row);
+        const std::string name =
+            NameInList(list, std::filesystem::path(info.FileName.toStdU16String()));
+        text += SumLine(info.Digest(algorithm).toLower().toStdString(), name) + "\n";
+    }
+    try {
+        WriteFileAtomically(list, text);
+    } catch (const std::system_error& error) {
+        QMessageBox::warning(this, windowTitle(),
+                             SaveDialog->selectedFiles().first() + QStringLiteral(": ") +
+                                 QString::fromStdString(error.code().message()));
+    }
+}
+
 void TCVNMainForm::OpenFolderItemClick() {
     const QModelIndex current = FileListView->currentIndex();
     const int row = current.isValid() ? current.row() : FirstSelectedRow();
@@ -913,6 +967,7 @@ void TCVNMainForm::UpdateButtons() {
     StopAction->setEnabled(StopButton->isEnabled());
     for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
         item->setEnabled(selected);
+    UpdateSaveItem();
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

@@ -77,6 +77,10 @@ public:
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
+    // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
+    // a checksum file chosen in SaveDialog; offered once those digests are all known.
+    QAction* SaveChecksumsItem;
+    QFileDialog* SaveDialog;
 
     // Adds files, and the files below folders (walked off the window thread, then added as one
     // insert); what the walk passes over or cannot read is told in a note.
@@ -146,6 +150,10 @@ private:
     void FitDigestColumn();
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();
+    void SaveChecksumsItemClick();
+    // The rows Save checksums writes, from the top.
+    QList<int> RowsToSave() const;
+    void UpdateSaveItem();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost

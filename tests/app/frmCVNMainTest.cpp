@@ -180,6 +180,7 @@ private slots:
                                            "&Copy as checksum lines",
                                            "Copy &digests",
                                            "Open containing &folder",
+                                           "&Save checksums...",
                                            "&Remove",
                                            "Stop"}));
 
@@ -436,6 +437,7 @@ private slots:
                               "Als &Zeilen kopieren",
                               "&Werte kopieren",
                               "&Ordner zeigen",
+                              "Prüfsummen s&ichern",
                               "Ent&fernen",
                               "Halt"}));
         // Never looked up: the hidden column and the window's own title.
