@@ -14,6 +14,7 @@
 #include "platform/TextEncoding.h"
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
+#include "sums/PastedDigest.h"
 #include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
@@ -63,6 +64,14 @@ QString LabelName(const QLabel* label) {
     return QString(label->text()).remove(QLatin1Char('&'));
 }
 
+// What is compared of the comparison box: the digest, without the blanks around it, or the
+// digest of a pasted checksum line; else the text as it is.
+QString ComparedValue(const QString& text) {
+    if (const std::optional<TPastedDigest> pasted = PastedDigest(text.toStdString()))
+        return QString::fromStdString(pasted->Digest);
+    return text;
+}
+
 // The verdict's words name the picture for screen readers: match first, mismatch second.
 void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result,
                const QStringList& verdicts) {
@@ -71,7 +80,7 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
         return;
     }
     image->show();
-    const bool same = SameTextAscii(comparison->text(), result->text());
+    const bool same = SameTextAscii(ComparedValue(comparison->text()), result->text());
     // Loaded afresh each time, as the picture of a resource.
     image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
                                                 : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));

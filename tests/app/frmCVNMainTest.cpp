@@ -348,8 +348,15 @@ private slots:
         QTest::newRow("same text") << abc << DigestOfAbc << int(Tick) << int(Tick);
         QTest::newRow("lower-case comparison")
             << abc << DigestOfAbc.toLower() << int(Tick) << int(Tick);
-        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Cross) << int(Cross);
-        QTest::newRow("trailing space") << abc << DigestOfAbc + " " << int(Cross) << int(Cross);
+        // Blanks around a pasted value, or the whole checksum line it came in, do not count.
+        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("trailing line end") << abc << DigestOfAbc + "\r\n" << int(Tick) << int(Tick);
+        QTest::newRow("checksum line") << abc << DigestOfAbc.toLower() + "  abc.txt\n"
+                                       << int(Tick) << int(Tick);
+        QTest::newRow("tagged line")
+            << abc << "MD5 (abc.txt) = " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("space inside")
+            << abc << DigestOfAbc.left(16) + " " + DigestOfAbc.mid(16) << int(Cross) << int(Cross);
         QTest::newRow("one digit off")
             << abc << DigestOfAbc.left(31) + "3" << int(Cross) << int(Cross);
         QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross) << int(Cross);
