@@ -123,6 +123,11 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     TextHintLabel->setObjectName(QStringLiteral("TextHintLabel"));
     TextHintLabel->setStyleSheet(QStringLiteral("color: #B00000"));
     TextHintLabel->hide();
+    FileAlgorithmHint = new QLabel(FileTabSheet);
+    FileAlgorithmHint->setObjectName(QStringLiteral("FileAlgorithmHint"));
+    FileAlgorithmHint->setTextFormat(Qt::RichText);
+    FileAlgorithmHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FileAlgorithmHint->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -245,6 +250,8 @@ void TCVNMainForm::ConnectHandlers() {
         });
     };
     onChoice(AlgorithmItems, &TCVNMainForm::AlgorithmGroupClick);
+    connect(FileAlgorithmHint, &QLabel::linkActivated, this,
+            [this](const QString& index) { AlgorithmItems->Item(index.toInt())->click(); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
     onChoice(EncodingItems, &TCVNMainForm::EncodingGroupClick);
 
@@ -445,7 +452,37 @@ void TCVNMainForm::ElideTextHint() {
         TextHintLabel->toolTip(), Qt::ElideRight, TextHintLabel->width()));
 }
 
+void TCVNMainForm::ShowFileAlgorithmHint() {
+    static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
+    const std::optional<TPastedDigest> pasted =
+        PastedDigest(FileComparisonEdit->text().toStdString());
+    const int chosen = AlgorithmItems->ItemIndex();
+    const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
+    // The standard CRC-32 (tagged CRC32) is not one of the choices.
+    if (index < 0 || index > 4 || index == chosen) {
+        FileAlgorithmHint->hide();
+        return;
+    }
+    const QString name = QLatin1String(names[index]);
+    const QString text =
+        Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
+            .arg(name);
+    FileAlgorithmHint->setText(
+        QStringLiteral("%1: <a href=\"%2\">%3</a>")
+            .arg(text.toHtmlEscaped())
+            .arg(index)
+            .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                     .arg(name)
+                     .toHtmlEscaped()));
+    FileAlgorithmHint->setAccessibleName(text);
+    const int left = FileComparisonLabel->x() + FileComparisonLabel->width() + 8;
+    FileAlgorithmHint->setGeometry(left, FileComparisonLabel->y(), FileImage->x() - 8 - left,
+                                   FileComparisonLabel->height());
+    FileAlgorithmHint->show();
+}
+
 void TCVNMainForm::UpdateFileComparison() {
+    ShowFileAlgorithmHint();
     // No verdict while there is no digest to compare: the file may still be read.
     if (FileResultEdit->text().isEmpty()) {
         FileImage->hide();
@@ -467,6 +504,7 @@ void TCVNMainForm::AlgorithmGroupClick() {
     RequestAlgorithm();
     HashText();
     UpdateSaveItem();
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::CaseGroupClick() {
@@ -574,6 +612,7 @@ void TCVNMainForm::FileTabSheetResize() {
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
     StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::TextTabSheetResize() {

@@ -66,6 +66,9 @@ public:
     // Beside the text's result: the characters the chosen encoding could not carry; hidden when
     // every character came through.
     QLabel* TextHintLabel;
+    // Beside the file comparison box: the algorithm whose length a pasted digest has, when it is
+    // not the chosen one, with a link that chooses it.
+    QLabel* FileAlgorithmHint;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
     // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
@@ -90,6 +93,7 @@ public:
     void ShowTextHint(std::u16string_view text);
     void ElideTextHint();
     void UpdateFileComparison();
+    void ShowFileAlgorithmHint();
     void UpdateTextComparison();
 
 protected:

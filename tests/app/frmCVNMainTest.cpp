@@ -390,6 +390,27 @@ private slots:
                      fileExpected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
     }
 
+    // A pasted value of another algorithm's length says which, and one click chooses it.
+    void pastedValueFindsItsAlgorithm() {
+        TCVNMainForm form;
+        form.show();
+        QLabel* hint = form.findChild<QLabel*>(QStringLiteral("FileAlgorithmHint"));
+        QVERIFY(hint != nullptr);
+        const QString sha256 = QString(64, QLatin1Char('a'));
+        form.FileComparisonEdit->setText(sha256 + QStringLiteral("  some.iso"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a SHA-256 value"));
+        emit hint->linkActivated(QStringLiteral("2"));
+        QVERIFY(Item(&form, "AlgorithmGroup", 2)->isChecked());
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("7dc08c09"));
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a CRC32 value"));
+        form.FileComparisonEdit->setText(QStringLiteral("CRC32 (x) = CBF43926"));
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("not a digest"));
+        QVERIFY(!hint->isVisible());
+    }
+
     void indicatorFollowsResult() {
         TCVNMainForm form;
         form.TextComparisonEdit->setText(DigestOfAbc.toLower());
