@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 namespace {
 
 constexpr CRCKind CRC32Kind = 7;
+constexpr CRCKind CRC32ISOKind = 8;
+
+// The kind of a CRC algorithm; none for the others.
+std::optional<CRCKind> CRCKindOf(TAlgorithm algorithm) {
+    switch (algorithm) {
+    case TAlgorithm::CRC32:
+        return CRC32Kind;
+    case TAlgorithm::CRC32ISO:
+        return CRC32ISOKind;
+    default:
+        return std::nullopt;
+    }
+}
 
 const TDigHashClass& HashClassOf(TAlgorithm algorithm) {
     switch (algorithm) {
@@ -92,8 +106,8 @@ TAlgorithm AlgorithmOfIndex(int index) {
 EDigestAbandoned::EDigestAbandoned() : std::runtime_error("Digest abandoned") {}
 
 TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) {
-    if (algorithm == TAlgorithm::CRC32) {
-        CRCPrepareKind(FCRC, CRC32Kind);
+    if (const std::optional<CRCKind> kind = CRCKindOf(algorithm)) {
+        CRCPrepareKind(FCRC, *kind);
         FChecksum = CRCFeed(FCRC, nullptr, 0);
     } else {
         FHash = HashClassOf(algorithm).Create();
@@ -123,8 +137,8 @@ std::string TIncrementalDigest::Finish() {
 
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length) {
     if (length <= INT32_MAX) {
-        if (algorithm == TAlgorithm::CRC32)
-            return CRCText(CRCOfBuffer(CRC32Kind, data, static_cast<uint32_t>(length)));
+        if (const std::optional<CRCKind> kind = CRCKindOf(algorithm))
+            return CRCText(CRCOfBuffer(*kind, data, static_cast<uint32_t>(length)));
         return HashBuffer(HashClassOf(algorithm), data, static_cast<int32_t>(length),
                           &TFormat_HEX::Class());
     }
@@ -135,14 +149,15 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon, TProgressSink* progress) {
-    if (algorithm != TAlgorithm::CRC32) {
+    const std::optional<CRCKind> kind = CRCKindOf(algorithm);
+    if (!kind) {
         TAbandonSink sink(abandon, progress);
         return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
                         abandon != nullptr || progress != nullptr ? &sink : nullptr);
     }
     TCRCFileReader reader(fileName, abandon, progress);
     // No total to go by: the reader's 0 at the end stops the checksum.
-    const std::string digest = CRCText(CRCOfReader(CRC32Kind, UINT64_MAX, reader));
+    const std::string digest = CRCText(CRCOfReader(*kind, UINT64_MAX, reader));
     if (progress != nullptr)
         progress->Report(0, reader.Position(), reader.Position());
     return digest;

@@ -45,6 +45,9 @@ TEST(AlgorithmIndex, ZeroToThreeAsTheyAreAnythingElseMD5) {
 TEST(BufferDigest, EveryAlgorithm) {
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "123456789", 9), "7DC08C09");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "", 0), "00000000");
+    // The CRC-32 of other tools is a different algorithm from ours.
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "123456789", 9), "CBF43926");
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "", 0), "00000000");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::SHA1, "abc", 3),
               "A9993E364706816ABA3E25717850C26C9CD0D89D");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::MD5, "", 0), "D41D8CD98F00B204E9800998ECF8427E");
@@ -60,11 +63,12 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
     for (const std::size_t length : {0, 1, 2048, 2049, 8191, 8192, 8193, 100000}) {
         const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
-        for (int index = 0; index <= 4; ++index) {
-            const TAlgorithm algorithm = AlgorithmOfIndex(index);
+        for (const TAlgorithm algorithm :
+             {TAlgorithm::CRC32, TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512,
+              TAlgorithm::MD5, TAlgorithm::CRC32ISO}) {
             EXPECT_EQ(DigestOfFile(algorithm, file),
                       DigestOfBuffer(algorithm, bytes.data(), length))
-                << "algorithm " << index << ", " << length << " bytes";
+                << "algorithm " << int(algorithm) << ", " << length << " bytes";
         }
         EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, file), CRCHex(bytes));
         EXPECT_EQ(DigestOfFile(TAlgorithm::MD5, file),

@@ -3,6 +3,7 @@
 
 #include "ProgramRun.h"
 #include "hash/FileDigest.h"
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"
 #include "platform/TextEncoding.h"
@@ -79,8 +80,9 @@ TEST(AnsiCodePage, SumProgramHashesTextInIt) {
         const TProgramRun run = RunProgram(SumProgramPath(), {L"-a", L"sha256", L"-t", c.Text},
                                            std::filesystem::temp_directory_path());
         EXPECT_EQ(run.Status, 0u);
-        EXPECT_EQ(run.Out,
-                  DigestOfBuffer(TAlgorithm::SHA256, c.Bytes.data(), c.Bytes.size()) + "\r\n")
+        EXPECT_EQ(run.Out, AsciiLowerCase(
+                               DigestOfBuffer(TAlgorithm::SHA256, c.Bytes.data(), c.Bytes.size())) +
+                               "\r\n")
             << c.CodePage;
         EXPECT_EQ(run.Err.empty(), !c.Lost) << c.CodePage << ": " << run.Err;
     }

@@ -5,6 +5,7 @@
 #include "ProgramRun.h"
 #include "hash/DigStream.h"
 #include "hash/FileDigest.h"
+#include "platform/AsciiText.h"
 #include "platform/Executable.h"
 
 #include <gtest/gtest.h>
@@ -26,8 +27,9 @@ const std::pair<const wchar_t*, TAlgorithm> Algorithms[] = {
     {L"sha512", TAlgorithm::SHA512}, {L"md5", TAlgorithm::MD5},
 };
 
+// As corvanth-sum prints it: lower case.
 std::string Digest(TAlgorithm algorithm, const std::string& bytes) {
-    return DigestOfBuffer(algorithm, bytes.data(), bytes.size());
+    return AsciiLowerCase(DigestOfBuffer(algorithm, bytes.data(), bytes.size()));
 }
 
 std::string Utf8(const std::wstring& text) {
@@ -129,7 +131,7 @@ TEST_F(SumProgramOnWindows, FileHeldOpenForWriting) {
 
     for (const auto& [name, algorithm] : Algorithms) {
         const std::string digest = Digest(algorithm, content);
-        EXPECT_EQ(DigestOfFile(algorithm, path), digest) << Utf8(name);
+        EXPECT_EQ(AsciiLowerCase(DigestOfFile(algorithm, path)), digest) << Utf8(name);
         const TProgramRun run = Run({L"-a", name, L"held.log"});
         EXPECT_EQ(run.Status, 0u) << run.Err;
         EXPECT_EQ(run.Out, digest + "  held.log\r\n");
@@ -170,8 +172,9 @@ TEST_F(SumProgramOnWindows, FilesPastMaxPath) {
     Write(fs::relative(path, FDir), "far away");
 
     const std::string digest = Digest(TAlgorithm::MD5, "far away");
-    EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, path), Digest(TAlgorithm::CRC32, "far away"));
-    EXPECT_EQ(DigestOfFile(TAlgorithm::MD5, path), digest);
+    EXPECT_EQ(AsciiLowerCase(DigestOfFile(TAlgorithm::CRC32, path)),
+              Digest(TAlgorithm::CRC32, "far away"));
+    EXPECT_EQ(AsciiLowerCase(DigestOfFile(TAlgorithm::MD5, path)), digest);
     // Forward slashes keep the printed names free of escapes.
     for (const fs::path& name : {path, fs::relative(path, FDir)}) {
         const TProgramRun run = Run({name.generic_wstring()});
