@@ -116,11 +116,14 @@ protected:
     }
 
     // Runs the program in the fixture folder, with input on a pipe as its standard input and
-    // a locale whose ANSI code page is 1252.
-    static TRun Run(const Args& args, std::string_view input = {}) {
+    // a locale whose ANSI code page is 1252. With oneStream, complaints go to the standard
+    // output too, so their place among the results shows.
+    static TRun Run(const Args& args, std::string_view input = {}, bool oneStream = false) {
         const fs::path outPath = Root / "stdout", errPath = Root / "stderr";
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd =
+            oneStream ? fcntl(outFd, F_DUPFD_CLOEXEC, 0)
+                      : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int inPipe[2];
         EXPECT_TRUE(outFd >= 0 && errFd >= 0 && pipe2(inPipe, O_CLOEXEC) == 0);
 
@@ -301,6 +304,63 @@ TEST_F(SumProgram, NamesWithNewlineOrBackslashStayOnOneLine) {
     EXPECT_EQ(checked.Status, 0);
 }
 
+// Any number of jobs prints what one job prints, byte for byte and in the same order, complaints
+// included, with the same exit status; standard input is read once, at its turn. The operands
+// are more than the jobs' window, slow ones come first, and files fail among them.
+TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
+    Args names;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = std::to_string(i).insert(0, 1, 'n');
+        Write(name, std::string(std::size_t(i * 37 % 1000), char(i)));
+        names.insert(names.end(), {"big", name, i % 50 == 0 ? "missing" : "a"});
+    }
+    for (const Args& tail : {Args{"-", "folder", "-"}, Args{"digits"}}) {
+        Args operands = names;
+        operands.insert(operands.end(), tail.begin(), tail.end());
+        for (const auto& [algorithm, kind] : {Algorithms[0], Algorithms[2]}) {
+            SCOPED_TRACE(std::string(algorithm) + " " + tail.front());
+            Args oneJob{"-a", algorithm, "-j", "1"};
+            oneJob.insert(oneJob.end(), operands.begin(), operands.end());
+            const TRun expected = Run(oneJob, Big, true);
+            ASSERT_EQ(expected.Status, 1);
+            EXPECT_NE(
+                expected.Out.find("  n50\ncorvanth-sum: missing: No such file or directory\n"),
+                std::string::npos);
+            if (tail.front() == "-") {
+                EXPECT_TRUE(expected.Out.ends_with(ExpectedDigest(kind, Big) +
+                                                   "  -\ncorvanth-sum: folder: Is a directory\n" +
+                                                   ExpectedDigest(kind, "") + "  -\n"));
+            }
+
+            // The same list through the check mode, with a line of the wrong length, and
+            // standard input named in the list read from it: the rest of the list is its content.
+            Args hashOnly{"-a", algorithm, "-j", "1"};
+            hashOnly.insert(hashOnly.end(), names.begin(), names.end());
+            const std::string list =
+                Run(hashOnly).Out + "0123  abc\n" + ExpectedDigest(kind, "rest\n") + "  -\nrest\n";
+            const TRun expectedCheck = Run({"-a", algorithm, "-j", "1", "-c", "-"}, list, true);
+            ASSERT_EQ(expectedCheck.Status, 1);
+            EXPECT_NE(expectedCheck.Out.find("\na: OK\n-: OK\n"), std::string::npos);
+
+            for (const Args& jobs : {Args{"-j", "2"}, Args{"--jobs=7"}, Args{}}) {
+                SCOPED_TRACE(testing::PrintToString(jobs));
+                Args args{"-a", algorithm};
+                args.insert(args.end(), jobs.begin(), jobs.end());
+                Args check = args;
+                args.insert(args.end(), operands.begin(), operands.end());
+                const TRun run = Run(args, Big, true);
+                EXPECT_EQ(run.Out, expected.Out);
+                EXPECT_EQ(run.Status, expected.Status);
+
+                check.insert(check.end(), {"-c", "-"});
+                const TRun checked = Run(check, list, true);
+                EXPECT_EQ(checked.Out, expectedCheck.Out);
+                EXPECT_EQ(checked.Status, expectedCheck.Status);
+            }
+        }
+    }
+}
+
 TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.Out, "corvanth-sum 1.0.1.11\n");
@@ -316,6 +376,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
         {{"--bogus"}, "unrecognized option '--bogus'"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c"}, "option requires an argument -- 'c'"},
+        {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},
     };
     for (const auto& [args, message] : usageErrors) {
         SCOPED_TRACE(testing::PrintToString(args));
