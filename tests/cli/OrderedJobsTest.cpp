@@ -24,11 +24,11 @@ struct TOrderCase {
 // Later items finish first and the window wraps many times: the deliveries must still come in
 // order, each with its own result, with never more than the window in flight.
 TEST(OrderedJobs, DeliversInOrderWithinTheWindow) {
-    const TOrderCase cases[] = {{1, 1, 50}, {2, 1, 50},  {2, 3, 500}, {4, 5, 500},
-                                {8, 64, 2000}, {3, 7, 0}, {3, 7, 1}};
+    const TOrderCase cases[] = {{1, 1, 50},    {2, 1, 50}, {2, 3, 500}, {4, 5, 500},
+                                {8, 64, 2000}, {3, 7, 0},  {3, 7, 1}};
     for (const TOrderCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "jobs " << c.Jobs << ", window " << c.Window
-                                        << ", items " << c.Count);
+        SCOPED_TRACE(testing::Message()
+                     << "jobs " << c.Jobs << ", window " << c.Window << ", items " << c.Count);
         std::size_t produced = 0, delivered = 0, mostInFlight = 0;
         bool inOrder = true;
         TOrderedJobs<std::size_t, std::string>::Run(
