@@ -170,7 +170,7 @@ private:
             // no size to go by and are read to their end.
             const fs::path path = PathOfArgument(name);
             if (fs::is_regular_file(fs::status(path)))
-                result.Digest = DigestOfFile(Options.Algorithm, path);
+                result.Digest = DigestOfFileWithPlan(Options.Algorithm, path, nullptr, FReadPlan);
             else if (anyThread)
                 result.InOrder = true;
             else
@@ -195,6 +195,9 @@ private:
     template <class FProduce, class FDeliver>
     void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
         const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+        // With several jobs the cores are busy hashing: a read-ahead thread would only add
+        // hand-overs (measured: more system time and context switches, no gain).
+        FReadPlan.ReadAhead = jobs == 1;
         TOrderedJobs<TInput, TDigestResult>::Run(
             jobs, JobWindow * jobs, produce,
             [&](TInput& input) {
@@ -331,6 +334,7 @@ private:
     static constexpr std::size_t JobWindow = 64;
 
     const TSumOptions& Options;
+    TReadPlan FReadPlan = DefaultReadPlan;
     std::ostream& Out;
     std::ostream& Err;
 };
