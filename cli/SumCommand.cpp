@@ -8,7 +8,9 @@
 #include "platform/TextEncoding.h"
 #include "sums/SumLine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -191,10 +193,12 @@ private:
         const std::string* Name() const { return Entry ? &Entry->Name : FileName; }
     };
 
-    // Digests of the inputs on Options.Jobs threads, handed to deliver in input order.
+    // Digests of the inputs on Options.Jobs threads (no more than there are inputs, when that
+    // is known), handed to deliver in input order.
     template <class FProduce, class FDeliver>
-    void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
-        const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+    void DigestInOrder(std::size_t inputs, FProduce&& produce, FDeliver&& deliver) {
+        const unsigned jobs = static_cast<unsigned>(
+            std::min<std::size_t>(Options.Jobs > 0 ? Options.Jobs : UsableCores(), inputs));
         // With several jobs the cores are busy hashing: a read-ahead thread would only add
         // hand-overs (measured: more system time and context switches, no gain).
         FReadPlan.ReadAhead = jobs == 1;
@@ -220,6 +224,7 @@ private:
         bool allHashed = true;
         std::size_t next = 0;
         DigestInOrder(
+            names.size(),
             [&]() -> std::optional<TInput> {
                 if (next == names.size())
                     return std::nullopt;
@@ -260,6 +265,7 @@ private:
         // their turn. Standard input named in a list read from it is what follows that line, so
         // it is read before the next line is.
         DigestInOrder(
+            SIZE_MAX,
             [&]() -> std::optional<TInput> {
                 while (ReadLine(list, line)) {
                     if (line.ends_with('\r'))
