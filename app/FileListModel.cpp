@@ -3,6 +3,7 @@
 #include "app/AsciiCase.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
@@ -24,7 +25,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == NumberColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     const TCVNInfo* info = Info(index.row());
-    if (role != Qt::DisplayRole || info == nullptr)
+    if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case NumberColumn:
@@ -64,19 +65,13 @@ bool TFileListModel::Claim(const QString& fileName) {
     return FListedNames.size() != before;
 }
 
-void TFileListModel::Append(const std::vector<TCVNInfo*>& records) {
+void TFileListModel::Append(std::vector<std::unique_ptr<TCVNInfo>> records) {
     if (records.empty())
         return;
     beginInsertRows({}, Count(), Count() + static_cast<int>(records.size()) - 1);
-    FRows.insert(FRows.end(), records.begin(), records.end());
+    FRows.insert(FRows.end(), std::make_move_iterator(records.begin()),
+                 std::make_move_iterator(records.end()));
     endInsertRows();
-}
-
-TCVNInfo* TFileListModel::Release(int row) {
-    TCVNInfo* info = std::exchange(FRows[static_cast<std::size_t>(row)], nullptr);
-    if (info != nullptr)
-        FListedNames.remove(AsciiUpperCase(info->FileName));
-    return info;
 }
 
 void TFileListModel::RemoveRows(int first, int count) {
@@ -84,14 +79,9 @@ void TFileListModel::RemoveRows(int first, int count) {
         return;
     beginRemoveRows({}, first, first + count - 1);
     const auto begin = FRows.begin() + first;
+    for (auto row = begin; row != begin + count; ++row)
+        FListedNames.remove(AsciiUpperCase((*row)->FileName));
     FRows.erase(begin, begin + count);
-    // Rows above the scan position stay finished; the position moves with them.
-    const auto start = static_cast<std::size_t>(first);
-    const auto removed = static_cast<std::size_t>(count);
-    if (FScanStart >= start + removed)
-        FScanStart -= removed;
-    else if (FScanStart > start)
-        FScanStart = start;
     endRemoveRows();
 }
 
@@ -99,50 +89,30 @@ void TFileListModel::Clear() {
     beginResetModel();
     FRows.clear();
     FListedNames.clear();
-    FScanStart = 0;
-    FNextRetry = TClock::time_point::max();
     endResetModel();
 }
 
-void TFileListModel::StatusChanged(int row) {
-    const QModelIndex cell = index(row, StatusColumn);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+int TFileListModel::RowOfId(TRowId id) const {
+    const auto found = std::lower_bound(
+        FRows.begin(), FRows.end(), id,
+        [](const std::unique_ptr<TCVNInfo>& info, TRowId key) { return info->Id < key; });
+    return found != FRows.end() && (*found)->Id == id ? static_cast<int>(found - FRows.begin())
+                                                      : -1;
+}
+
+void TFileListModel::StatusesChanged(int first, int last) {
+    emit dataChanged(index(first, StatusColumn), index(last, StatusColumn), {Qt::DisplayRole});
 }
 
 void TFileListModel::StatusesChanged() {
     if (Count() > 0)
-        emit dataChanged(index(0, StatusColumn), index(Count() - 1, StatusColumn),
-                         {Qt::DisplayRole});
+        StatusesChanged(0, Count() - 1);
 }
 
 void TFileListModel::NumbersChanged() {
     if (Count() > 0)
         emit dataChanged(index(0, NumberColumn), index(Count() - 1, NumberColumn),
                          {Qt::DisplayRole});
-}
-
-int TFileListModel::NextUnfinished(TClock::time_point now) {
-    if (now >= FNextRetry) {
-        // A failed row above may be due: look again from the top.
-        FScanStart = 0;
-        FNextRetry = TClock::time_point::max();
-    }
-    for (; FScanStart < FRows.size(); ++FScanStart) {
-        const TCVNInfo* info = FRows[FScanStart];
-        if (info->Status == TCVNInfo::StatusDone)
-            continue;
-        if (info->Status == TCVNInfo::StatusFailed && info->RetryAt > now) {
-            FNextRetry = std::min(FNextRetry, info->RetryAt);
-            continue;
-        }
-        return static_cast<int>(FScanStart);
-    }
-    return -1;
-}
-
-void TFileListModel::RestartScan() {
-    FScanStart = 0;
-    FNextRetry = TClock::time_point::max();
 }
 
 QString FileNameOnly(const QString& path) {

@@ -5,11 +5,14 @@
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
+#include "app/ProgressText.h"
 #include "app/RadioGroup.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
 #include "ui_frmCVNMain.h"
+#include "worker/CVNFileThread.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -30,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,6 +43,12 @@ namespace {
 
 const int MinimumClientWidth = 400;
 const int MinimumClientHeight = 336;
+const int StatusColumnWidth = 100;
+
+// The label's text as the accessible name of the control it labels.
+QString LabelName(const QLabel* label) {
+    return QString(label->text()).remove(QLatin1Char('&'));
+}
 
 void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result) {
     if (comparison->text().isEmpty()) {
@@ -54,7 +64,8 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
 
 } // namespace
 
-TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
+TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
+    : TCVNBaseForm(parent), FWorkSetup(std::move(work)) {
     Ui::TCVNMainForm ui;
     ui.setupUi(this);
     ExitButton = ui.ExitButton;
@@ -72,6 +83,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     AddButton = ui.AddButton;
     DeleteButton = ui.DeleteButton;
     CleanUpButton = ui.CleanUpButton;
+    StopButton = ui.StopButton;
     TextTabSheet = ui.TextTabSheet;
     TextLabel = ui.TextLabel;
     TextEdit = ui.TextEdit;
@@ -100,6 +112,9 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     SetButtonStrip(AddButton, QStringLiteral(":/bitmaps/AddButton.bmp"));
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
     SetButtonStrip(CleanUpButton, QStringLiteral(":/bitmaps/CleanUpButton.bmp"));
+    StopAction = new QAction(this);
+    StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(StopAction);
     SetUpFileList();
 
     OpenDialog = new QFileDialog(this);
@@ -136,7 +151,7 @@ void TCVNMainForm::SetUpFileList() {
     header->setSectionResizeMode(TFileListModel::FileNameColumn, QHeaderView::Stretch);
     header->resizeSection(TFileListModel::RowCaptionColumn, 1);
     header->resizeSection(TFileListModel::NumberColumn, 40);
-    header->resizeSection(TFileListModel::StatusColumn, 100);
+    header->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
@@ -170,6 +185,8 @@ void TCVNMainForm::ConnectHandlers() {
     connect(AddButton, &QToolButton::clicked, this, &TCVNMainForm::AddButtonClick);
     connect(DeleteButton, &QToolButton::clicked, this, &TCVNMainForm::DeleteButtonClick);
     connect(CleanUpButton, &QToolButton::clicked, this, &TCVNMainForm::CleanUpButtonClick);
+    connect(StopButton, &QToolButton::clicked, this, &TCVNMainForm::StopButtonClick);
+    connect(StopAction, &QAction::triggered, this, &TCVNMainForm::StopButtonClick);
 
     // The rows whose selection changed count as reported one by one, the deselected ones first.
     // Each report fills the result box anew and the rest depends on the selection alone, so
@@ -226,19 +243,27 @@ void TCVNMainForm::FormCreate() {
     caption(TextLabel, "TextLabel.Caption");
     caption(TextResultLabel, "TextResultLabel.Caption");
 
+    for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
+        button->setAccessibleName(button->toolTip());
+    const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
+                                                     {FileResultEdit, FileResultLabel},
+                                                     {FileComparisonEdit, FileComparisonLabel},
+                                                     {TextEdit, TextLabel},
+                                                     {TextResultEdit, TextResultLabel},
+                                                     {TextComparisonEdit, TextComparisonLabel}};
+    for (const auto& [control, label] : labelled)
+        control->setAccessibleName(LabelName(label));
+    ShowStopped(false);
+
     UpdateButtons();
     setAcceptDrops(true);
 }
 
 void TCVNMainForm::FormDestroy() {
-    // The worker is not waited for: it drops the digest in progress and ends by itself.
-    if (FileThread != nullptr) {
-        FileThread->Terminate();
-        FileThread->Detach();
-        FileThread = nullptr;
-    }
-    for (int row = FileListModel->Count() - 1; row >= 0; --row)
-        FreeFileRecord(row);
+    // The worker drops the digest in progress and ends within one read chunk; nothing it has
+    // not told yet is taken.
+    FileThread.reset();
+    FileListModel->Clear();
 }
 
 void TCVNMainForm::HashText() {
@@ -332,6 +357,31 @@ void TCVNMainForm::AboutButtonClick() {
     about->ShowModal();
 }
 
+void TCVNMainForm::StopButtonClick() {
+    if (!StopButton->isEnabled())
+        return;
+    if (FileThread != nullptr) {
+        if (FStopped)
+            FileThread->Resume();
+        else
+            FileThread->Stop();
+    }
+    ShowStopped(!FStopped);
+}
+
+void TCVNMainForm::ShowStopped(bool stopped) {
+    FStopped = stopped;
+    const QString text =
+        stopped ? Translate(QStringLiteral("StopButton.ResumeHint"), QStringLiteral("Resume"))
+                : Translate(QStringLiteral("StopButton.Hint"), QStringLiteral("Stop"));
+    const QString key = StopAction->shortcut().toString(QKeySequence::NativeText);
+    StopButton->setIcon(
+        style()->standardIcon(stopped ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop));
+    StopButton->setToolTip(QStringLiteral("%1 (%2)").arg(text, key));
+    StopButton->setAccessibleName(text);
+    StopAction->setText(text);
+}
+
 void TCVNMainForm::resizeEvent(QResizeEvent* event) {
     TCVNBaseForm::resizeEvent(event);
     FormResize();
@@ -377,6 +427,7 @@ void TCVNMainForm::FileTabSheetResize() {
                         CleanUpButton->y());
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
+    StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
 }
 
 void TCVNMainForm::TextTabSheetResize() {
@@ -407,6 +458,10 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
     case TCVNInfo::StatusCalculating:
+        if (info.ProgressTotal > 0)
+            return ProgressText(Translate(QStringLiteral("StatusProgress"),
+                                          QStringLiteral("Calculating... %1 % · %2 · %3 left")),
+                                info.ProgressDone, info.ProgressTotal, info.ProgressSeconds);
         return Translate(QStringLiteral("StatusCalculating"), QStringLiteral("Calculating..."));
     case TCVNInfo::StatusDone:
         return Translate(QStringLiteral("StatusDone"), QStringLiteral("Done"));
@@ -433,18 +488,22 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
 
 void TCVNMainForm::AddFiles(const QStringList& names) {
     const int chosen = AlgorithmItems->ItemIndex();
-    std::vector<TCVNInfo*> records;
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
     for (const QString& name : names) {
         if (!FileListModel->Claim(name))
             continue;
-        auto* info = new TCVNInfo;
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
         info->FileName = name;
         info->Wanted(chosen) = true;
-        records.push_back(info);
+        jobs.push_back(
+            {info->Id, std::filesystem::path(name.toStdU16String()), AlgorithmOfIndex(chosen)});
+        records.push_back(std::move(info));
     }
     const int first = FileListModel->Count();
-    FileListModel->Append(records);
-    if (!records.empty())
+    FileListModel->Append(std::move(records));
+    if (!jobs.empty())
         // The new rows join the rows selected before.
         FileListView->selectionModel()->select(
             QItemSelection(
@@ -456,10 +515,79 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
     UpdateButtons();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 
-    if (FileThread == nullptr) {
-        FileThread = new TCVNFileThread(this, ComputeStep);
-        FileThread->Start();
+    if (jobs.empty())
+        return;
+    if (FileThread == nullptr)
+        // The notification is queued on the window, so one still queued when the window goes is
+        // dropped with it; the worker is joined before that.
+        FileThread = std::make_unique<TCVNFileThread>(FWorkSetup, [this] {
+            QMetaObject::invokeMethod(this, &TCVNMainForm::StoreResults, Qt::QueuedConnection);
+        });
+    FileThread->Add(std::move(jobs));
+    ShowStopped(false);
+}
+
+void TCVNMainForm::StoreResults() {
+    if (FileThread == nullptr)
+        return;
+    const std::vector<TFileEvent> events = FileThread->TakeEvents();
+    const int selected = FirstSelectedRow();
+    bool selectedChanged = false;
+    bool progressShown = false;
+    int first = INT_MAX;
+    int last = -1;
+    for (const TFileEvent& event : events) {
+        // A row removed meanwhile gets nothing.
+        const int row = FileListModel->RowOfId(event.Id);
+        if (row < 0)
+            continue;
+        TCVNInfo& info = *FileListModel->Info(row);
+        info.ProgressTotal = 0;
+        switch (event.Kind) {
+        case TFileEvent::Started:
+            info.Status = TCVNInfo::StatusCalculating;
+            break;
+        case TFileEvent::Progress:
+            info.ProgressDone = event.Done;
+            info.ProgressTotal = event.Total;
+            info.ProgressSeconds = std::chrono::duration<double>(event.Elapsed).count();
+            progressShown = true;
+            break;
+        case TFileEvent::Finished:
+            info.Digest(static_cast<int>(event.Algorithm)) = QString::fromStdString(event.Text);
+            info.FailureReason.clear();
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        case TFileEvent::Failed:
+            info.Status = TCVNInfo::StatusFailed;
+            info.FailureReason = QString::fromStdString(event.Text);
+            break;
+        case TFileEvent::Abandoned:
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        }
+        first = std::min(first, row);
+        last = std::max(last, row);
+        selectedChanged = selectedChanged || row == selected;
     }
+    if (progressShown && !FStatusWidened) {
+        // Room for the progress text; the file names give way.
+        FStatusWidened = true;
+        const QString widest =
+            ProgressText(Translate(QStringLiteral("StatusProgress"),
+                                   QStringLiteral("Calculating... %1 % · %2 · %3 left")),
+                         99, 100, 1e-7);
+        FileListView->header()->resizeSection(
+            TFileListModel::StatusColumn,
+            std::max(StatusColumnWidth,
+                     FileListView->fontMetrics().horizontalAdvance(widest) + 16));
+    }
+    if (last >= 0)
+        FileListModel->StatusesChanged(first, last);
+    if (selectedChanged)
+        FileListViewSelectItem(nullptr, selected, true);
 }
 
 void TCVNMainForm::RequestAlgorithm() {
@@ -468,10 +596,12 @@ void TCVNMainForm::RequestAlgorithm() {
         TCVNInfo& info = *FileListModel->Info(row);
         info.Wanted(chosen) = true;
         // A row that could not be read is tried again at once.
-        info.Failures = 0;
         RefreshInfoStatus(info);
     }
-    FileListModel->RestartScan();
+    if (FileThread != nullptr) {
+        FileThread->Want(AlgorithmOfIndex(chosen));
+        ShowStopped(false);
+    }
     FileListModel->StatusesChanged();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
@@ -490,9 +620,6 @@ void TCVNMainForm::FileListViewSelectItem(QObject*, int row, bool selected) {
 
 void TCVNMainForm::DeleteButtonClick() {
     const QItemSelectionModel* selection = FileListView->selectionModel();
-    if (FileThread != nullptr && FileThread->CurrentItem.isValid() &&
-        selection->isRowSelected(FileThread->CurrentItem.row()))
-        FileThread->Detach();
 
     // The selected rows as sorted blocks, so that each block goes in one step.
     std::vector<std::pair<int, int>> blocks;
@@ -506,9 +633,13 @@ void TCVNMainForm::DeleteButtonClick() {
         else
             merged.emplace_back(top, bottom);
 
-    for (auto block = merged.rbegin(); block != merged.rend(); ++block)
-        for (int row = block->second; row >= block->first; --row)
-            FreeFileRecord(row);
+    // The worker forgets the rows first, so that it tells nothing more of them.
+    std::vector<TRowId> ids;
+    for (const auto& [top, bottom] : merged)
+        for (int row = top; row <= bottom; ++row)
+            ids.push_back(FileListModel->Info(row)->Id);
+    if (FileThread != nullptr)
+        FileThread->Remove(ids);
     for (auto block = merged.rbegin(); block != merged.rend(); ++block)
         FileListModel->RemoveRows(block->first, block->second - block->first + 1);
 
@@ -518,22 +649,22 @@ void TCVNMainForm::DeleteButtonClick() {
 }
 
 void TCVNMainForm::CleanUpButtonClick() {
-    if (FileThread != nullptr && FileThread->CurrentItem.isValid())
-        FileThread->Detach();
-    for (int row = FileListModel->Count() - 1; row >= 0; --row)
-        FreeFileRecord(row);
+    if (FileThread != nullptr)
+        FileThread->Clear();
     FileListModel->Clear();
+    if (FStatusWidened) {
+        FStatusWidened = false;
+        FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+    }
     FileListViewSelectItem(nullptr, -1, false);
     UpdateButtons();
-}
-
-void TCVNMainForm::FreeFileRecord(int row) {
-    delete FileListModel->Release(row);
 }
 
 void TCVNMainForm::UpdateButtons() {
     DeleteButton->setEnabled(FileListView->selectionModel()->hasSelection());
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
+    StopButton->setEnabled(FileListModel->Count() > 0);
+    StopAction->setEnabled(StopButton->isEnabled());
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "app/CVNFileThread.h"
 #include "i18n/frmCVNBase.h"
+#include "worker/FileWork.h"
 
 #include <chrono>
+#include <memory>
 #include <string_view>
 
+class QAction;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -14,6 +16,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class TCVNFileThread;
 class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
@@ -24,7 +27,8 @@ class TCVNMainForm : public TCVNBaseForm {
     Q_OBJECT
 
 public:
-    explicit TCVNMainForm(QWidget* parent = nullptr);
+    // The File page's worker is made with `work` once files are first added.
+    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {});
     ~TCVNMainForm() override;
 
     QPushButton* ExitButton;
@@ -42,6 +46,9 @@ public:
     QToolButton* AddButton;
     QToolButton* DeleteButton;
     QToolButton* CleanUpButton;
+    // Stops the work on the file list, or resumes it; Esc anywhere in the window does the same.
+    QToolButton* StopButton;
+    QAction* StopAction;
     QWidget* TextTabSheet;
     QLabel* TextLabel;
     QLineEdit* TextEdit;
@@ -56,13 +63,6 @@ public:
     QLabel* TextHintLabel;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
-    TCVNFileThread* FileThread = nullptr;
-
-    // How the worker computes a digest, taken when it is created.
-    TComputeStep ComputeStep = DigestOfFile;
-    // The least wait before a row whose file could not be read is tried again by itself; it
-    // doubles with each further failure. Choosing an algorithm tries such rows again at once.
-    std::chrono::milliseconds FailedRetryDelay{5000};
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
@@ -77,9 +77,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The worker reads and changes the list in its synchronous steps.
-    friend class TCVNFileThread;
-
     void SetUpFileList();
     void ConnectHandlers();
 
@@ -97,6 +94,7 @@ private:
     void FileComparisonEditChange();
     void ExitButtonClick();
     void AboutButtonClick();
+    void StopButtonClick();
 
     // The file list's operations.
     QString StatusText(const TCVNInfo& info) const;
@@ -107,7 +105,9 @@ private:
     void AddFiles(const QStringList& names);
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
-    void FreeFileRecord(int row);
+    // Stores what the worker did, on the window thread; queued by the worker's notification.
+    void StoreResults();
+    void ShowStopped(bool stopped);
     void UpdateButtons();
     void RenumberFiles();
     // The selected row nearest the top, or -1.
@@ -117,4 +117,10 @@ private:
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;
+
+    TFileWorkSetup FWorkSetup;
+    std::unique_ptr<TCVNFileThread> FileThread;
+    TRowId FLastRowId = 0;
+    bool FStopped = false;
+    bool FStatusWidened = false;
 };

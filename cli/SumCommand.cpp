@@ -91,22 +91,6 @@ TOpenFile OpenInput(const fs::path& path) {
     return file;
 }
 
-// The reason to show for a failure, in the system's words where possible ("No such file or
-// directory", "Is a directory", "Permission denied").
-std::string FailureReason(const std::string& name, const std::exception& error) {
-    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error))
-        return systemError->code().message();
-    if (name == "-")
-        return error.what();
-    // The engine's open error carries more than the reason; opening again tells it alone.
-    try {
-        OpenInput(PathOfArgument(name));
-    } catch (const std::system_error& openError) {
-        return openError.code().message();
-    }
-    return error.what();
-}
-
 class TSumRun {
 public:
     TSumRun(const TSumOptions& options, std::ostream& out, std::ostream& err)
@@ -180,13 +164,14 @@ private:
             // no size to go by and are read to their end.
             const fs::path path = PathOfArgument(name);
             if (fs::is_regular_file(fs::status(path)))
-                result.Digest = DigestOfFileWithPlan(Options.Algorithm, path, nullptr, FReadPlan);
+                result.Digest =
+                    DigestOfFileWithPlan(Options.Algorithm, path, nullptr, nullptr, FReadPlan);
             else if (anyThread)
                 result.InOrder = true;
             else
                 result.Digest = DigestOfStream(Options.Algorithm, OpenInput(path).get());
         } catch (const std::exception& error) {
-            result.Failure = FailureReason(name, error);
+            result.Failure = FailureReasonOf(error);
             result.Failed = true;
         }
         return result;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 
 class TReadAhead;
 
@@ -18,6 +19,11 @@ public:
 class EFOpenError : public EStreamError {
 public:
     EFOpenError(const std::filesystem::path& fileName, const std::string& systemText);
+    // The system's reason alone, without the file name.
+    const std::string& SystemText() const { return FSystemText; }
+
+private:
+    std::string FSystemText;
 };
 
 // "Stream read error": fewer bytes could be read than were required, or the system failed.

@@ -44,9 +44,18 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 // Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
 // reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
 // EDigestAbandoned once *abandon is true, checked at least once per read chunk; never returns a
-// digest of part of the file.
+// digest of part of the file. A progress sink is told the position before each 8 KiB read chunk
+// (each 64 KiB for CRC32), with the size reported so far as the end, and the end once done; it
+// costs one virtual call each time, and nothing when there is none.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                         const std::atomic<bool>* abandon = nullptr);
+                         const std::atomic<bool>* abandon = nullptr,
+                         TProgressSink* progress = nullptr);
 // The same, reading the file as the plan says (see TReadPlan).
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                                 const std::atomic<bool>* abandon, const TReadPlan& plan);
+                                 const std::atomic<bool>* abandon, TProgressSink* progress,
+                                 const TReadPlan& plan);
+
+// The reason a file digest failed, in the system's words where there are some ("No such file or
+// directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read
+// error").
+std::string FailureReasonOf(const std::exception& error);

@@ -2,17 +2,20 @@
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/frmCVNMain.h"
+#include "i18n/unitCVNLanguages.h"
+#include "worker/FileWork.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,15 +52,21 @@ public:
     };
     enum TOutcome { Running, Returned, Abandoned, Failed };
 
-    TComputeStep Step() {
-        return [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
-                                           const std::atomic<bool>* abandon) {
-            return self->Compute(algorithm, path, abandon);
-        };
+    // The worker's setup with this probe as its compute step.
+    TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
+        TFileWorkSetup setup;
+        setup.Compute =
+            [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
+                                        const std::atomic<bool>* abandon, TProgressSink* progress) {
+                return self->Compute(algorithm, path, abandon, progress);
+            };
+        setup.Retry.FirstDelay = retryDelay;
+        return setup;
     }
 
-    // A held file's digest is computed without the abandon flag when asked to: it then
-    // arrives as if the removal had come too late to stop it.
+    // A held call ends when the file is released or its digest abandoned. A held file's
+    // digest is computed without the abandon flag when asked to: it then arrives as if the
+    // removal had come too late to stop it.
     void Hold(const QString& fileName, bool ignoreAbandon = false) {
         const std::lock_guard lock(FLock);
         FHeld[fileName] = ignoreAbandon;
@@ -102,7 +112,7 @@ public:
 
 private:
     std::string Compute(TAlgorithm algorithm, const std::filesystem::path& path,
-                        const std::atomic<bool>* abandon) {
+                        const std::atomic<bool>* abandon, TProgressSink* progress) {
         const QString fileName = QString::fromStdString(path.string());
         bool ignoreAbandon = false;
         bool denied = false;
@@ -114,7 +124,9 @@ private:
             if (held != FHeld.end()) {
                 ignoreAbandon = held->second;
                 FWaiting.insert(fileName);
-                FChanged.wait(lock, [&] { return !FHeld.contains(fileName); });
+                // The abandon flag cannot wake the wait, so it is looked at now and then.
+                while (FHeld.contains(fileName) && !*abandon)
+                    FChanged.wait_for(lock, std::chrono::milliseconds(5));
                 FWaiting.erase(fileName);
             }
             denied = FDenied.contains(fileName);
@@ -124,7 +136,7 @@ private:
         try {
             if (denied)
                 throw std::runtime_error("Permission denied");
-            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon);
+            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon, progress);
         } catch (const EDigestAbandoned&) {
             outcome = Abandoned;
         } catch (...) {
@@ -134,6 +146,8 @@ private:
             const std::lock_guard lock(FLock);
             FOutcomes[fileName] = outcome;
         }
+        if (outcome == Abandoned)
+            throw EDigestAbandoned();
         if (outcome != Returned)
             throw std::runtime_error("no digest");
         return digest;
@@ -275,8 +289,7 @@ private slots:
 
     void addingFiles() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
             paths << MakeFile(QLatin1String(name), name);
@@ -288,7 +301,7 @@ private slots:
         QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
         QVERIFY(form.DeleteButton->isEnabled() && form.CleanUpButton->isEnabled());
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
 
         SelectOnly(form, {0});
         Drop(form, paths.mid(2));
@@ -331,8 +344,7 @@ private slots:
         QFETCH(QStringList, expected);
 
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         for (const QString& path : listed + added)
             probe->Hold(path);
         Drop(form, listed);
@@ -345,8 +357,7 @@ private slots:
 
     void deleteAndCleanUp() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             paths << PathOf(QLatin1String(name));
@@ -380,8 +391,7 @@ private slots:
 
     void orderOfWork() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (int i = 1; i <= 3; ++i) {
             paths << MakeFile(QStringLiteral("order%1").arg(i), Content(3000 * i, i));
@@ -395,7 +405,7 @@ private slots:
             QStringList expected = Repeated(QStringLiteral("Done"), row);
             expected << QStringLiteral("Calculating...")
                      << Repeated(QStringLiteral("Waiting..."), 2 - row);
-            QCOMPARE(Statuses(form), expected);
+            QTRY_COMPARE(Statuses(form), expected);
             probe->Release(paths[row]);
         }
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
@@ -409,7 +419,7 @@ private slots:
         QTRY_VERIFY(probe->Waiting(paths[0]));
         ChooseAlgorithm(form, 0);
         ChooseAlgorithm(form, 2);
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
         probe->Release(paths[0]);
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         const QList<TComputeProbe::TCall> calls = probe->Calls().mid(before.size());
@@ -486,8 +496,7 @@ private slots:
 
     void resultBoxFollowsSelectionCaseAndComparison() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QStringList paths = {MakeFile(QStringLiteral("box1"), "one"),
                                    MakeFile(QStringLiteral("box2"), "two")};
         const QString one = RefereeDigest(4, "one");
@@ -535,9 +544,7 @@ private slots:
 
     void unreadableFilesFailAndAreRetried() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
-        form.FailedRetryDelay = std::chrono::hours(1);
+        TCVNMainForm form(nullptr, probe->Setup(std::chrono::hours(1)));
         const QString missing = PathOf(QStringLiteral("missing"));
         const QString folder = PathOf(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
@@ -567,8 +574,9 @@ private slots:
     }
 
     void failedRowsAreRetriedLater() {
-        TCVNMainForm form;
-        form.FailedRetryDelay = std::chrono::milliseconds(20);
+        TFileWorkSetup setup;
+        setup.Retry.FirstDelay = std::chrono::milliseconds(20);
+        TCVNMainForm form(nullptr, setup);
         const QString path = PathOf(QStringLiteral("appearing"));
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
@@ -581,8 +589,7 @@ private slots:
     // of what is left; never the digest of a part.
     void fileShrinkingWhileHashed() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("shrinking"), LargeFileSize);
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Calculating..."}));
@@ -612,8 +619,7 @@ private slots:
         QFETCH(bool, large);
 
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString work = large ? MakeSparseFile(QStringLiteral("work"), LargeFileSize)
                                    : MakeFile(QStringLiteral("work"), "work");
         const QString other = MakeFile(QStringLiteral("other"), "other");
@@ -645,24 +651,116 @@ private slots:
 
     void closingTheWindowDuringALargeDigest() {
         TProbe probe;
-        auto form = std::make_unique<TCVNMainForm>();
-        form->ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("closing"), LargeFileSize);
         Drop(*form, {path});
         QTRY_COMPARE(Statuses(*form), QStringList({"Calculating..."}));
-        const QPointer<TCVNFileThread> worker = form->FileThread;
-        QVERIFY(worker);
 
+        // The worker has given up the digest and ended by the time the window is gone.
         form.reset();
-        QTRY_COMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
-        // The worker has ended and released itself.
-        QTRY_VERIFY(worker.isNull());
+        QCOMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
+    }
+
+    void stopAndAskForWorkAgain_data() {
+        QTest::addColumn<int>("ask");
+        QTest::newRow("Resume button") << 0;
+        QTest::newRow("Esc again") << 1;
+        QTest::newRow("files added") << 2;
+        QTest::newRow("algorithm chosen") << 3;
+    }
+
+    // Esc stops the work: the digest in progress is given up and nothing of it stored, and the
+    // worker stays idle until the user asks for work again.
+    void stopAndAskForWorkAgain() {
+        QFETCH(int, ask);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString first = MakeFile(QStringLiteral("stop1"), "first");
+        const QString second = MakeFile(QStringLiteral("stop2"), "second");
+        const QString third = MakeFile(QStringLiteral("stop3"), "third");
+        probe->Hold(first);
+        Drop(form, {first, second});
+        QTRY_VERIFY(probe->Waiting(first));
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTRY_COMPARE(probe->LastOutcome(first), TComputeProbe::Abandoned);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Waiting..."), 2));
+        QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
+        QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Resume (Esc)"));
+        QTest::qWait(100);
+        QCOMPARE(probe->CallsFor(second), 0);
+
+        probe->Release(first);
+        switch (ask) {
+        case 0:
+            form.StopButton->click();
+            break;
+        case 1:
+            QTest::keyClick(&form, Qt::Key_Escape);
+            break;
+        case 2:
+            Drop(form, {third});
+            break;
+        default:
+            ChooseAlgorithm(form, 1);
+        }
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), ask == 2 ? 3 : 2));
+        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "first"));
+        QCOMPARE(probe->CallsFor(first), ask == 3 ? 3 : 2);
+    }
+
+    void progressInTheStatus_data() {
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("English") << QString() << "Calculating... 42 % · 2.1 GB/s · 3 s left"
+                                 << "Done";
+        QTest::newRow("German") << CORVANTH_LANGUAGES_DIR "/0407.txt"
+                                << "Berechne... 42 % · 2.1 GB/s · noch 3 s"
+                                << "Fertig";
+    }
+
+    // 4.2 of 10 GB after two seconds on the worker's clock, then held until the test has seen it.
+    void progressInTheStatus() {
+        QFETCH(QString, languageFile);
+        QFETCH(QString, progress);
+        QFETCH(QString, done);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+
+        auto now = std::make_shared<std::atomic<int64_t>>(0);
+        auto seen = std::make_shared<std::atomic<bool>>(false);
+        TFileWorkSetup setup;
+        setup.Clock = [now] { return TWorkTime(std::chrono::nanoseconds(now->load())); };
+        setup.Compute = [now, seen](TAlgorithm, const std::filesystem::path&,
+                                    const std::atomic<bool>* abandon, TProgressSink* sink) {
+            constexpr int64_t total = 10'000'000'000;
+            sink->Report(0, total, 0);
+            *now += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
+            sink->Report(0, total, 4'200'000'000);
+            while (!*seen && !*abandon)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::string("00");
+        };
+        TCVNMainForm form(nullptr, setup);
+        Drop(form, {PathOf(QStringLiteral("progress"))});
+        QTRY_COMPARE(Statuses(form), QStringList({progress}));
+        // The column has made room for it.
+        QVERIFY(form.FileListView->header()->sectionSize(TFileListModel::StatusColumn) >
+                form.FileListView->fontMetrics().horizontalAdvance(progress));
+        *seen = true;
+        QTRY_COMPARE(Statuses(form), QStringList({done}));
     }
 
     void dropOfThousands() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const int count = 5000;
         QList<QUrl> urls;
         for (int i = 0; i < count; ++i)
@@ -693,8 +791,7 @@ private slots:
     void addDialog() {
         QFETCH(bool, accept);
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QStringList paths = {MakeFile(QStringLiteral("chosen1"), "1"),
                                    MakeFile(QStringLiteral("chosen2"), "2")};
         for (const QString& path : paths)

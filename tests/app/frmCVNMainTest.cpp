@@ -399,6 +399,27 @@ private slots:
         QCOMPARE(form.FileLabel->pos(), QPoint(16, 16));
     }
 
+    // Picture buttons are named by their hints, edit boxes and the list by their labels, in the
+    // window's language.
+    void accessibleNames() {
+        QVERIFY(LoadLanguageFile(QStringLiteral(FIXTURES_DIR "/window-texts.txt")));
+        TCVNMainForm form;
+        const QList<std::pair<QWidget*, QString>> names = {
+            {form.AddButton, "Dazu"},
+            {form.DeleteButton, "Weg"},
+            {form.CleanUpButton, "Leeren"},
+            {form.StopButton, "Halt"},
+            {form.FileListView, "Eine recht lange Überschrift über der Liste der Dateien:"},
+            {form.FileResultEdit, "Datei-Ergebnis:"},
+            {form.FileComparisonEdit, "Datei-Vergleich:"},
+            {form.TextEdit, "Text:"},
+            {form.TextResultEdit, "Text-Ergebnis:"},
+            {form.TextComparisonEdit, "Text-Vergleich:"}};
+        for (const auto& [control, name] : names)
+            QCOMPARE(control->accessibleName(), name);
+        QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Halt (Esc)"));
+    }
+
     void layout_data() {
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("client");
@@ -450,6 +471,7 @@ private slots:
         QCOMPARE(form.CleanUpButton->geometry(), QRect(w - 46, 8, 30, 30));
         QCOMPARE(form.DeleteButton->geometry(), QRect(w - 76, 8, 30, 30));
         QCOMPARE(form.AddButton->geometry(), QRect(w - 106, 8, 30, 30));
+        QCOMPARE(form.StopButton->geometry(), QRect(w - 146, 8, 30, 30));
         const QHeaderView* header = form.FileListView->header();
         QCOMPARE(header->sectionSize(0), 1);
         QCOMPARE(header->sectionSize(1), 40);
