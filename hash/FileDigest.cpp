@@ -3,11 +3,25 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 namespace {
 
 constexpr CRCKind CRC32Kind = 7;
+constexpr CRCKind CRC32ISOKind = 8;
+
+// The kind of a CRC algorithm; none for the others.
+std::optional<CRCKind> CRCKindOf(TAlgorithm algorithm) {
+    switch (algorithm) {
+    case TAlgorithm::CRC32:
+        return CRC32Kind;
+    case TAlgorithm::CRC32ISO:
+        return CRC32ISOKind;
+    default:
+        return std::nullopt;
+    }
+}
 
 const TDigHashClass& HashClassOf(TAlgorithm algorithm) {
     switch (algorithm) {
@@ -96,8 +110,8 @@ TAlgorithm AlgorithmOfIndex(int index) {
 EDigestAbandoned::EDigestAbandoned() : std::runtime_error("Digest abandoned") {}
 
 TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) {
-    if (algorithm == TAlgorithm::CRC32) {
-        CRCPrepareKind(FCRC, CRC32Kind);
+    if (const std::optional<CRCKind> kind = CRCKindOf(algorithm)) {
+        CRCPrepareKind(FCRC, *kind);
         FChecksum = CRCFeed(FCRC, nullptr, 0);
     } else {
         FHash = HashClassOf(algorithm).Create();
@@ -127,8 +141,8 @@ std::string TIncrementalDigest::Finish() {
 
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length) {
     if (length <= INT32_MAX) {
-        if (algorithm == TAlgorithm::CRC32)
-            return CRCText(CRCOfBuffer(CRC32Kind, data, static_cast<uint32_t>(length)));
+        if (const std::optional<CRCKind> kind = CRCKindOf(algorithm))
+            return CRCText(CRCOfBuffer(*kind, data, static_cast<uint32_t>(length)));
         return HashBuffer(HashClassOf(algorithm), data, static_cast<int32_t>(length),
                           &TFormat_HEX::Class());
     }
@@ -145,7 +159,8 @@ std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& file
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress,
                                  const TReadPlan& plan) {
-    if (algorithm != TAlgorithm::CRC32) {
+    const std::optional<CRCKind> kind = CRCKindOf(algorithm);
+    if (!kind) {
         // HashFile, with the plan.
         TFileStream stream(fileName, plan);
         TAbandonSink sink(abandon, progress);
@@ -154,7 +169,7 @@ std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::pa
     }
     TCRCFileReader reader(fileName, abandon, progress, plan);
     CRCState crc;
-    CRCPrepareKind(crc, CRC32Kind);
+    CRCPrepareKind(crc, *kind);
     uint32_t checksum = CRCFeed(crc, nullptr, 0);
     for (std::span<const uint8_t> chunk; !(chunk = reader.ReadChunk()).empty();)
         checksum = CRCFeed(crc, chunk.data(), static_cast<uint32_t>(chunk.size()));

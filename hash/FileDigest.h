@@ -12,7 +12,10 @@
 
 // The compute step that the window and corvanth-sum share.
 
-enum class TAlgorithm { CRC32 = 0, SHA1 = 1, SHA256 = 2, SHA512 = 3, MD5 = 4 };
+// CRC32 is this program's own (kind 7 of the CRC table, check value 7DC08C09). CRC32ISO is the
+// CRC-32 of other tools and of .sfv files (kind 8, CRC-32/ISO-HDLC, check value CBF43926); it is
+// not one of the window's algorithm indexes.
+enum class TAlgorithm { CRC32 = 0, SHA1 = 1, SHA256 = 2, SHA512 = 3, MD5 = 4, CRC32ISO = 5 };
 
 // Indexes 0 to 3 as they are; anything else is MD5.
 TAlgorithm AlgorithmOfIndex(int index);
@@ -38,7 +41,7 @@ private:
     std::unique_ptr<TDigHash> FHash;
 };
 
-// Upper-case hexadecimal; 8 digits for CRC32.
+// Upper-case hexadecimal; 8 digits for either CRC.
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length);
 
 // Upper-case hexadecimal of the whole file, read from its start to its end whatever size it

@@ -244,7 +244,9 @@ void ChooseCase(TCVNMainForm& form, int index) {
 QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
     QProcess sum;
     sum.start(QStringLiteral(CORVANTH_SUM_PATH),
-              QStringList{QStringLiteral("-a"), QLatin1String(AlgorithmNames[algorithm])} + paths);
+              QStringList{QStringLiteral("-u"), QStringLiteral("-a"),
+                          QLatin1String(AlgorithmNames[algorithm])} +
+                  paths);
     if (!sum.waitForFinished(60000) || sum.exitCode() != 0)
         qFatal("corvanth-sum failed");
     QStringList digests;

@@ -45,6 +45,9 @@ TEST(AlgorithmIndex, ZeroToThreeAsTheyAreAnythingElseMD5) {
 TEST(BufferDigest, EveryAlgorithm) {
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "123456789", 9), "7DC08C09");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "", 0), "00000000");
+    // The CRC-32 of other tools is a different algorithm from ours.
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "123456789", 9), "CBF43926");
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "", 0), "00000000");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::SHA1, "abc", 3),
               "A9993E364706816ABA3E25717850C26C9CD0D89D");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::MD5, "", 0), "D41D8CD98F00B204E9800998ECF8427E");
@@ -65,15 +68,16 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
           5 * block + 12345}) {
         const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
-        for (int index = 0; index <= 4; ++index) {
-            const TAlgorithm algorithm = AlgorithmOfIndex(index);
+        for (const TAlgorithm algorithm :
+             {TAlgorithm::CRC32, TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512,
+              TAlgorithm::MD5, TAlgorithm::CRC32ISO}) {
             const std::string expected = DigestOfBuffer(algorithm, bytes.data(), length);
             EXPECT_EQ(DigestOfFile(algorithm, file), expected)
-                << "algorithm " << index << ", " << length << " bytes";
+                << "algorithm " << int(algorithm) << ", " << length << " bytes";
             // Small blocks handed over many times, and no read-ahead at all.
             for (const TReadPlan& plan : {TReadPlan{4096, true, 2}, TReadPlan{65536, false, 4}})
                 EXPECT_EQ(DigestOfFileWithPlan(algorithm, file, nullptr, nullptr, plan), expected)
-                    << "algorithm " << index << ", " << length << " bytes, blocks of "
+                    << "algorithm " << int(algorithm) << ", " << length << " bytes, blocks of "
                     << plan.BlockSize;
         }
         EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, file), CRCHex(bytes));
