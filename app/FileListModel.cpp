@@ -1,6 +1,9 @@
 #include "app/FileListModel.h"
 
 #include "app/AsciiCase.h"
+#include "app/ListedPath.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <iterator>
@@ -8,8 +11,8 @@
 
 TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
     : QAbstractTableModel(parent), FStatusText(std::move(statusText)),
-      FCaptions(
-          {QString(), QStringLiteral("#"), QStringLiteral("Filename"), QStringLiteral("Status")}) {}
+      FCaptions({QString(), QStringLiteral("#"), QStringLiteral("Filename"),
+                 QStringLiteral("Status"), QStringLiteral("Hash")}) {}
 
 int TFileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
@@ -25,6 +28,25 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == NumberColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     const TCVNInfo* info = Info(index.row());
+    if (info == nullptr)
+        return {};
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case FileNameColumn:
+            return QDir::toNativeSeparators(info->FileName);
+        case StatusColumn:
+            // Why the row failed, in the words corvanth-sum uses.
+            return info->Status == TCVNInfo::StatusFailed && !info->FailureReason.isEmpty()
+                       ? QVariant(info->FailureReason)
+                       : QVariant();
+        case DigestColumn: {
+            const QString digest = ShownDigest(index.row());
+            return digest.isEmpty() ? QVariant() : digest;
+        }
+        default:
+            return {};
+        }
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -34,9 +56,24 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return FileNameOnly(info->FileName);
     case StatusColumn:
         return FStatusText(*info);
+    case DigestColumn:
+        return ShownDigest(index.row());
     default:
         return QString();
     }
+}
+
+void TFileListModel::ShowDigests(int algorithm, bool lowerCase) {
+    FShownAlgorithm = algorithm;
+    FLowerCase = lowerCase;
+}
+
+QString TFileListModel::ShownDigest(int row) const {
+    TCVNInfo* info = Info(row);
+    if (info == nullptr)
+        return {};
+    const QString& digest = info->Digest(FShownAlgorithm);
+    return FLowerCase ? AsciiLowerCase(digest) : digest;
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -61,7 +98,7 @@ bool TFileListModel::setHeaderData(int section, Qt::Orientation orientation, con
 
 bool TFileListModel::Claim(const QString& fileName) {
     const qsizetype before = FListedNames.size();
-    FListedNames.insert(AsciiUpperCase(fileName));
+    FListedNames.insert(ListedPathKey(fileName));
     return FListedNames.size() != before;
 }
 
@@ -80,7 +117,7 @@ void TFileListModel::RemoveRows(int first, int count) {
     beginRemoveRows({}, first, first + count - 1);
     const auto begin = FRows.begin() + first;
     for (auto row = begin; row != begin + count; ++row)
-        FListedNames.remove(AsciiUpperCase((*row)->FileName));
+        FListedNames.remove(ListedPathKey((*row)->FileName));
     FRows.erase(begin, begin + count);
     endRemoveRows();
 }
@@ -101,7 +138,8 @@ int TFileListModel::RowOfId(TRowId id) const {
 }
 
 void TFileListModel::StatusesChanged(int first, int last) {
-    emit dataChanged(index(first, StatusColumn), index(last, StatusColumn), {Qt::DisplayRole});
+    emit dataChanged(index(first, StatusColumn), index(last, DigestColumn),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void TFileListModel::StatusesChanged() {

@@ -12,12 +12,21 @@
 
 // The rows of the file list, one TCVNInfo each, in list order; the model owns the records. Used
 // on the window thread only. Number and file-name columns are derived from the row and its
-// record; the status column asks the window for the record's text.
+// record; the status column asks the window for the record's text; the digest column shows the
+// digest of one algorithm in one case, as the window chooses. The name's tooltip is the full
+// path, the digest's the whole digest, a failed status's the reason.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum TColumn { RowCaptionColumn, NumberColumn, FileNameColumn, StatusColumn, ColumnCount };
+    enum TColumn {
+        RowCaptionColumn,
+        NumberColumn,
+        FileNameColumn,
+        StatusColumn,
+        DigestColumn,
+        ColumnCount
+    };
     TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -34,8 +43,8 @@ public:
     // identities grow with the rows' order.
     int RowOfId(TRowId id) const;
 
-    // Takes the name for a row about to be appended, unless a listed or claimed name equals it
-    // once the ASCII letters are folded to upper case.
+    // Takes the name for a row about to be appended, unless a listed or claimed name is the same
+    // file by ListedPathKey.
     bool Claim(const QString& fileName);
     // Appends the records, with their claimed names and growing identities, as new rows at the
     // end, in one step.
@@ -44,7 +53,14 @@ public:
     void RemoveRows(int first, int count);
     void Clear();
 
-    // The status texts or the numbers are to be shown anew.
+    // The digests the digest column shows: those of the algorithm index, in lower or upper case.
+    // The view learns of it with the next StatusesChanged(), which a change of algorithm makes
+    // anyway: a list of many rows is told once.
+    void ShowDigests(int algorithm, bool lowerCase);
+    // The row's digest as the digest column shows it; empty while it is missing.
+    QString ShownDigest(int row) const;
+
+    // The status texts (and with them the digests) or the numbers are to be shown anew.
     void StatusesChanged(int first, int last);
     void StatusesChanged();
     void NumbersChanged();
@@ -52,8 +68,10 @@ public:
 private:
     std::function<QString(const TCVNInfo&)> FStatusText;
     QStringList FCaptions;
+    int FShownAlgorithm = 4;
+    bool FLowerCase = false;
     std::vector<std::unique_ptr<TCVNInfo>> FRows;
-    // The listed and claimed names with their ASCII letters folded to upper case.
+    // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;
 };
 

@@ -3,29 +3,37 @@
 #include "about/frmCVNAbout.h"
 #include "app/AsciiCase.h"
 #include "app/CVNInfo.h"
+#include "app/FileListDelegate.h"
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
+#include "app/WindowSettings.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -50,16 +58,19 @@ QString LabelName(const QLabel* label) {
     return QString(label->text()).remove(QLatin1Char('&'));
 }
 
-void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result) {
+// The verdict's words name the picture for screen readers: match first, mismatch second.
+void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result,
+               const QStringList& verdicts) {
     if (comparison->text().isEmpty()) {
         image->hide();
         return;
     }
     image->show();
+    const bool same = SameTextAscii(comparison->text(), result->text());
     // Loaded afresh each time, as the picture of a resource.
-    image->setPixmap(LoadTransparentBitmap(SameTextAscii(comparison->text(), result->text())
-                                               ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
-                                               : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
+                                                : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setAccessibleName(verdicts[same ? 0 : 1]);
 }
 
 } // namespace
@@ -112,10 +123,15 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     SetButtonStrip(AddButton, QStringLiteral(":/bitmaps/AddButton.bmp"));
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
     SetButtonStrip(CleanUpButton, QStringLiteral(":/bitmaps/CleanUpButton.bmp"));
+    // The flat picture buttons take the focus; a frame shows which one has it.
+    for (QToolButton* button : {StopButton, AddButton, DeleteButton, CleanUpButton})
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }"));
     StopAction = new QAction(this);
     StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopAction);
     SetUpFileList();
+    SetUpFileListMenu();
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
@@ -133,6 +149,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    RestoreSettings();
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -152,12 +169,48 @@ void TCVNMainForm::SetUpFileList() {
     header->resizeSection(TFileListModel::RowCaptionColumn, 1);
     header->resizeSection(TFileListModel::NumberColumn, 40);
     header->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+    FileListView->setItemDelegate(new TFileListDelegate(TFileListModel::DigestColumn, this));
+    FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     FileListView->setPalette(palette);
+}
+
+void TCVNMainForm::SetUpFileListMenu() {
+    FileListMenu = new QMenu(this);
+    const auto entry = [this](const char* name, const QString& text,
+                              const QList<QKeySequence>& keys, QWidget* scope,
+                              void (TCVNMainForm::*handler)()) {
+        auto* item = new QAction(text, this);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcuts(keys);
+        item->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
+        scope->addAction(item);
+        FileListMenu->addAction(item);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    AddItem = entry("AddItem", QStringLiteral("&Add files..."),
+                    {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
+                    &TCVNMainForm::AddButtonClick);
+    FileListMenu->addSeparator();
+    CopySumLinesItem =
+        entry("CopySumLinesItem", QStringLiteral("&Copy as checksum lines"), {QKeySequence::Copy},
+              FileListView, &TCVNMainForm::CopySumLinesItemClick);
+    CopyDigestsItem = entry("CopyDigestsItem", QStringLiteral("Copy &digests"),
+                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, FileListView,
+                            &TCVNMainForm::CopyDigestsItemClick);
+    OpenFolderItem = entry("OpenFolderItem", QStringLiteral("Open containing &folder"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_E)}, FileListView,
+                           &TCVNMainForm::OpenFolderItemClick);
+    FileListMenu->addSeparator();
+    RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
+                       FileListView, &TCVNMainForm::DeleteButtonClick);
+    FileListMenu->addSeparator();
+    FileListMenu->addAction(StopAction);
 }
 
 void TCVNMainForm::ConnectHandlers() {
@@ -187,6 +240,21 @@ void TCVNMainForm::ConnectHandlers() {
     connect(CleanUpButton, &QToolButton::clicked, this, &TCVNMainForm::CleanUpButtonClick);
     connect(StopButton, &QToolButton::clicked, this, &TCVNMainForm::StopButtonClick);
     connect(StopAction, &QAction::triggered, this, &TCVNMainForm::StopButtonClick);
+
+    connect(FileListView, &QWidget::customContextMenuRequested, this,
+            &TCVNMainForm::FileListViewContextPopup);
+    connect(FileListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TCVNMainForm::ShowCurrentDigest);
+    // A digest arriving for the current row shows at once.
+    connect(FileListModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const int row = FileListView->currentIndex().row();
+                if (row >= topLeft.row() && row <= bottomRight.row() &&
+                    bottomRight.column() >= TFileListModel::DigestColumn)
+                    ShowCurrentDigest();
+            });
+    // The whole digest, when the box is too narrow for it.
+    connect(FileResultEdit, &QLineEdit::textChanged, FileResultEdit, &QWidget::setToolTip);
 
     // The rows whose selection changed count as reported one by one, the deselected ones first.
     // Each report fills the result box anew and the rest depends on the selection alone, so
@@ -242,6 +310,10 @@ void TCVNMainForm::FormCreate() {
     caption(TextComparisonLabel, "TextComparisonLabel.Caption");
     caption(TextLabel, "TextLabel.Caption");
     caption(TextResultLabel, "TextResultLabel.Caption");
+    // The menu's own entries; Stop/Resume takes the texts of the Stop button.
+    for (QAction* item : FileListMenu->actions())
+        if (item->objectName().endsWith(QLatin1String("Item")))
+            caption(item, qPrintable(item->objectName() + QStringLiteral(".Caption")));
 
     for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
         button->setAccessibleName(button->toolTip());
@@ -259,7 +331,45 @@ void TCVNMainForm::FormCreate() {
     setAcceptDrops(true);
 }
 
+void TCVNMainForm::RestoreSettings() {
+    const QSettings settings;
+    const TWindowSettings values = ReadWindowSettings(settings);
+    AlgorithmItems->Item(values.Algorithm)->setChecked(true);
+    CaseItems->Item(values.Case)->setChecked(true);
+    EncodingItems->Item(values.Encoding)->setChecked(true);
+    PageControl->setCurrentIndex(values.Page);
+    if (!values.AddFolder.isEmpty() && QFileInfo(values.AddFolder).isDir()) {
+        FAddFolder = values.AddFolder;
+        OpenDialog->setDirectory(FAddFolder);
+    }
+    if (values.Geometry) {
+        QList<QRect> screens;
+        for (const QScreen* each : QGuiApplication::screens())
+            screens << each->availableGeometry();
+        setGeometry(PlacedGeometry(*values.Geometry, minimumSize(), screens,
+                                   QGuiApplication::primaryScreen()->availableGeometry()));
+    }
+    if (values.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TCVNMainForm::SaveSettings() {
+    TWindowSettings values;
+    values.Algorithm = AlgorithmItems->ItemIndex();
+    values.Case = CaseItems->ItemIndex();
+    values.Encoding = EncodingItems->ItemIndex();
+    values.Page = PageControl->currentIndex();
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (shown.isValid())
+        values.Geometry = shown;
+    values.Maximized = isMaximized();
+    values.AddFolder = FAddFolder;
+    QSettings settings;
+    WriteWindowSettings(settings, values);
+}
+
 void TCVNMainForm::FormDestroy() {
+    SaveSettings();
     // The worker drops the digest in progress and ends within one read chunk; nothing it has
     // not told yet is taken.
     FileThread.reset();
@@ -314,11 +424,21 @@ void TCVNMainForm::ElideTextHint() {
 }
 
 void TCVNMainForm::UpdateFileComparison() {
-    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit);
+    // No verdict while there is no digest to compare: the file may still be read.
+    if (FileResultEdit->text().isEmpty()) {
+        FileImage->hide();
+        return;
+    }
+    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit, Verdicts());
+}
+
+QStringList TCVNMainForm::Verdicts() const {
+    return {Translate(QStringLiteral("MatchText"), QStringLiteral("Match")),
+            Translate(QStringLiteral("MismatchText"), QStringLiteral("No match"))};
 }
 
 void TCVNMainForm::UpdateTextComparison() {
-    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit);
+    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit, Verdicts());
 }
 
 void TCVNMainForm::AlgorithmGroupClick() {
@@ -327,6 +447,8 @@ void TCVNMainForm::AlgorithmGroupClick() {
 }
 
 void TCVNMainForm::CaseGroupClick() {
+    FileListModel->ShowDigests(AlgorithmItems->ItemIndex(), CaseItems->ItemIndex() == 1);
+    FileListModel->StatusesChanged();
     const auto recase = CaseItems->ItemIndex() == 0 ? AsciiUpperCase : AsciiLowerCase;
     FileResultEdit->setText(recase(FileResultEdit->text()));
     TextResultEdit->setText(recase(TextResultEdit->text()));
@@ -423,6 +545,7 @@ void TCVNMainForm::FileTabSheetResize() {
     FileResultLabel->move(FileResultLabel->x(), FileResultEdit->y() - 24);
     FileListView->resize(FileComparisonEdit->width(),
                          FileResultLabel->y() - FileListView->y() - 16);
+    FitDigestColumn();
     CleanUpButton->move(FileListView->x() + FileListView->width() - CleanUpButton->width(),
                         CleanUpButton->y());
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
@@ -471,8 +594,12 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
 }
 
 void TCVNMainForm::AddButtonClick() {
-    if (OpenDialog->exec() == QDialog::Accepted)
-        AddFiles(OpenDialog->selectedFiles());
+    // Ctrl+O works on the Text page too: the files go to the File page, which then shows.
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (OpenDialog->exec() != QDialog::Accepted)
+        return;
+    FAddFolder = OpenDialog->directory().absolutePath();
+    AddFiles(OpenDialog->selectedFiles());
 }
 
 void TCVNMainForm::WMDropFiles(QDropEvent* event) {
@@ -503,13 +630,16 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
     }
     const int first = FileListModel->Count();
     FileListModel->Append(std::move(records));
-    if (!jobs.empty())
-        // The new rows join the rows selected before.
-        FileListView->selectionModel()->select(
-            QItemSelection(
-                FileListModel->index(first, 0),
-                FileListModel->index(FileListModel->Count() - 1, TFileListModel::ColumnCount - 1)),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!jobs.empty()) {
+        // The new rows join the rows selected before; the first of them becomes the current row,
+        // whose digest the result box shows once it is known.
+        QItemSelectionModel* selection = FileListView->selectionModel();
+        selection->select(QItemSelection(FileListModel->index(first, 0),
+                                         FileListModel->index(FileListModel->Count() - 1,
+                                                              TFileListModel::ColumnCount - 1)),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
+    }
 
     RenumberFiles();
     UpdateButtons();
@@ -583,6 +713,7 @@ void TCVNMainForm::StoreResults() {
             TFileListModel::StatusColumn,
             std::max(StatusColumnWidth,
                      FileListView->fontMetrics().horizontalAdvance(widest) + 16));
+        FitDigestColumn();
     }
     if (last >= 0)
         FileListModel->StatusesChanged(first, last);
@@ -592,6 +723,8 @@ void TCVNMainForm::StoreResults() {
 
 void TCVNMainForm::RequestAlgorithm() {
     const int chosen = AlgorithmItems->ItemIndex();
+    FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
+    FitDigestColumn();
     for (int row = FileListModel->Count() - 1; row >= 0; --row) {
         TCVNInfo& info = *FileListModel->Info(row);
         info.Wanted(chosen) = true;
@@ -606,24 +739,48 @@ void TCVNMainForm::RequestAlgorithm() {
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
 
-void TCVNMainForm::FileListViewSelectItem(QObject*, int row, bool selected) {
-    TCVNInfo* info = row >= 0 && row < FileListModel->Count() ? FileListModel->Info(row) : nullptr;
-    if (info != nullptr && selected) {
-        const QString digest = info->Digest(AlgorithmItems->ItemIndex());
-        FileResultEdit->setText(CaseItems->ItemIndex() == 1 ? AsciiLowerCase(digest) : digest);
-    } else {
-        FileResultEdit->clear();
-    }
-    UpdateFileComparison();
+// The box follows the current row, whichever row's selection changed.
+void TCVNMainForm::FileListViewSelectItem(QObject*, int, bool) {
+    ShowCurrentDigest();
     UpdateButtons();
 }
 
-void TCVNMainForm::DeleteButtonClick() {
-    const QItemSelectionModel* selection = FileListView->selectionModel();
+void TCVNMainForm::ShowCurrentDigest() {
+    const QModelIndex current = FileListView->currentIndex();
+    FileResultEdit->setText(current.isValid() ? FileListModel->ShownDigest(current.row())
+                                              : QString());
+    // The start of a digest longer than the box shows, as people read it.
+    FileResultEdit->setCursorPosition(0);
+    UpdateFileComparison();
+}
 
-    // The selected rows as sorted blocks, so that each block goes in one step.
+void TCVNMainForm::FitDigestColumn() {
+    static const int DigestLengths[] = {8, 40, 64, 128, 32};
+    const int algorithm = std::clamp(AlgorithmItems->ItemIndex(), 0, 4);
+    const int wanted =
+        FileListView->fontMetrics().horizontalAdvance(QString(DigestLengths[algorithm], u'D')) +
+        2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                               FileListView) +
+        8; // the cell's own margins
+
+    const QHeaderView* header = FileListView->header();
+    const int shared = FileListView->viewport()->width() -
+                       header->sectionSize(TFileListModel::RowCaptionColumn) -
+                       header->sectionSize(TFileListModel::NumberColumn) -
+                       header->sectionSize(TFileListModel::StatusColumn);
+    // The names keep half of the room, or 200 pixels once that is less than half.
+    const int forNames = std::min(shared / 2, 200);
+    FileListView->header()->resizeSection(TFileListModel::DigestColumn,
+                                          std::max(1, std::min(wanted, shared - forNames)));
+}
+
+void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {
+    FileListMenu->popup(FileListView->viewport()->mapToGlobal(position));
+}
+
+std::vector<std::pair<int, int>> TCVNMainForm::SelectedBlocks() const {
     std::vector<std::pair<int, int>> blocks;
-    for (const QItemSelectionRange& range : selection->selection())
+    for (const QItemSelectionRange& range : FileListView->selectionModel()->selection())
         blocks.emplace_back(range.top(), range.bottom());
     std::sort(blocks.begin(), blocks.end());
     std::vector<std::pair<int, int>> merged;
@@ -632,6 +789,41 @@ void TCVNMainForm::DeleteButtonClick() {
             merged.back().second = std::max(merged.back().second, bottom);
         else
             merged.emplace_back(top, bottom);
+    return merged;
+}
+
+QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
+    QList<TCopiedRow> rows;
+    for (const auto& [top, bottom] : SelectedBlocks())
+        for (int row = top; row <= bottom; ++row)
+            rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
+    return rows;
+}
+
+void TCVNMainForm::CopyDigestsItemClick() {
+    QGuiApplication::clipboard()->setText(DigestLines(SelectedDigests()));
+}
+
+void TCVNMainForm::CopySumLinesItemClick() {
+    QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
+}
+
+void TCVNMainForm::OpenFolderItemClick() {
+    const QModelIndex current = FileListView->currentIndex();
+    const int row = current.isValid() ? current.row() : FirstSelectedRow();
+    if (row < 0)
+        return;
+    const QString folder = QFileInfo(FileListModel->Info(row)->FileName).absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TCVNMainForm::DeleteButtonClick() {
+    QItemSelectionModel* selection = FileListView->selectionModel();
+    const bool currentRemoved = selection->currentIndex().isValid() &&
+                                selection->isRowSelected(selection->currentIndex().row());
+
+    // Each block goes in one step.
+    const std::vector<std::pair<int, int>> merged = SelectedBlocks();
 
     // The worker forgets the rows first, so that it tells nothing more of them.
     std::vector<TRowId> ids;
@@ -643,6 +835,11 @@ void TCVNMainForm::DeleteButtonClick() {
     for (auto block = merged.rbegin(); block != merged.rend(); ++block)
         FileListModel->RemoveRows(block->first, block->second - block->first + 1);
 
+    // The row after a removed current row becomes current; selected as well, so that Delete
+    // again goes on removing.
+    if (currentRemoved && selection->currentIndex().isValid() && !selection->hasSelection())
+        selection->select(selection->currentIndex(),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FileListViewSelectItem(nullptr, -1, false);
     RenumberFiles();
     UpdateButtons();
@@ -655,16 +852,20 @@ void TCVNMainForm::CleanUpButtonClick() {
     if (FStatusWidened) {
         FStatusWidened = false;
         FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+        FitDigestColumn();
     }
     FileListViewSelectItem(nullptr, -1, false);
     UpdateButtons();
 }
 
 void TCVNMainForm::UpdateButtons() {
-    DeleteButton->setEnabled(FileListView->selectionModel()->hasSelection());
+    const bool selected = FileListView->selectionModel()->hasSelection();
+    DeleteButton->setEnabled(selected);
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
     StopButton->setEnabled(FileListModel->Count() > 0);
     StopAction->setEnabled(StopButton->isEnabled());
+    for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
+        item->setEnabled(selected);
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "app/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -63,6 +67,15 @@ public:
     QLabel* TextHintLabel;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
+    // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
+    // the window, the others while the list has the focus; an entry with nothing to act on is
+    // disabled.
+    QMenu* FileListMenu;
+    QAction* AddItem;
+    QAction* CopySumLinesItem;
+    QAction* CopyDigestsItem;
+    QAction* OpenFolderItem;
+    QAction* RemoveItem;
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
@@ -78,10 +91,15 @@ protected:
 
 private:
     void SetUpFileList();
+    // Makes the context menu's entries and their shortcuts; every entry is made here.
+    void SetUpFileListMenu();
     void ConnectHandlers();
 
     void FormCreate();
     void FormDestroy();
+    // The choices, the page, the window's place and the Add dialog's folder of the last run.
+    void RestoreSettings();
+    void SaveSettings();
     void FormResize();
     void FileTabSheetResize();
     void TextTabSheetResize();
@@ -113,10 +131,29 @@ private:
     // The selected row nearest the top, or -1.
     int FirstSelectedRow() const;
 
+    // What the indicators' pictures say, for screen readers: "Match", "No match", translated.
+    QStringList Verdicts() const;
+    // The result box and the indicator show the current row: the one last clicked or moved to.
+    void ShowCurrentDigest();
+    // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
+    // half of the width they share with it, or 200 pixels of it in a wide list.
+    void FitDigestColumn();
+    void FileListViewContextPopup(const QPoint& position);
+    void CopyDigestsItemClick();
+    void CopySumLinesItemClick();
+    void OpenFolderItemClick();
+    // The selected rows as sorted, merged blocks of first and last row. Runtime cost
+    // O(r log r) for r ranges of the selection.
+    std::vector<std::pair<int, int>> SelectedBlocks() const;
+    // The selected rows from the top, with their digests as the digest column shows them.
+    QList<TCopiedRow> SelectedDigests() const;
+
     TRadioGroup* AlgorithmItems;
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;
+    // The folder of the last files taken from the Add dialog; empty until then.
+    QString FAddFolder;
 
     TFileWorkSetup FWorkSetup;
     std::unique_ptr<TCVNFileThread> FileThread;

@@ -7,8 +7,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Where the settings are kept; set here only, so that tests keep theirs elsewhere.
+    QApplication::setOrganizationName(QStringLiteral("Corvanth"));
     QApplication::setApplicationName(QStringLiteral("Corvanth"));
-    // In place before any window translates itself.
+    // In place before any window translates itself, Qt's own dialogs included.
     LoadLanguageFile();
 
     auto mainForm = std::make_unique<TCVNMainForm>();

@@ -78,8 +78,11 @@ struct TReadPlan {
     int SlotCount; // blocks in the helper's hands and the reader's, at least 2
 };
 
-// Blocks small enough that two or more stay in a core's second-level cache, so the system's copy
-// and the reader meet there instead of in memory; measured in bench/ (FileRead).
+// Blocks small enough that several stay in a core's second-level cache, so the system's copy and
+// the reader meet there instead of in memory. Measured with corvanth-bench FileRead on a cached
+// GiB: 128 to 512 KiB blocks cost the least CPU, 2 MiB blocks 10 to 20 % more; reading ahead
+// costs 5 to 10 % more CPU and pays only where a core is free to copy, so corvanth-sum turns it
+// off when it runs several jobs.
 inline constexpr TReadPlan DefaultReadPlan{256 << 10, true, 4};
 
 // An existing file opened for reading only, shared with other readers and writers. The system
