@@ -3,6 +3,7 @@
 #include "about/frmCVNAbout.h"
 #include "app/AsciiCase.h"
 #include "app/CVNInfo.h"
+#include "app/DroppedPaths.h"
 #include "app/FileListDelegate.h"
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -370,6 +372,8 @@ void TCVNMainForm::SaveSettings() {
 
 void TCVNMainForm::FormDestroy() {
     SaveSettings();
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
     // The worker drops the digest in progress and ends within one read chunk; nothing it has
     // not told yet is taken.
     FileThread.reset();
@@ -599,7 +603,7 @@ void TCVNMainForm::AddButtonClick() {
     if (OpenDialog->exec() != QDialog::Accepted)
         return;
     FAddFolder = OpenDialog->directory().absolutePath();
-    AddFiles(OpenDialog->selectedFiles());
+    AddPaths(OpenDialog->selectedFiles());
 }
 
 void TCVNMainForm::WMDropFiles(QDropEvent* event) {
@@ -610,7 +614,50 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
             names << name;
     }
     event->acceptProposedAction();
-    AddFiles(names);
+    AddPaths(names);
+}
+
+void TCVNMainForm::AddPaths(const QStringList& names) {
+    if (!NamesFolder(names)) {
+        AddFiles(names);
+        return;
+    }
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
+    // The result is queued on the window, so it is dropped with a window that is gone; the
+    // walk is joined before that.
+    FFolderWalk = std::thread([this, names] {
+        TExpandedPaths expanded = ExpandedPaths(names);
+        QMetaObject::invokeMethod(
+            this,
+            [this, expanded = std::move(expanded)] {
+                AddFiles(expanded.Files);
+                ShowFolderNote(expanded.Skipped, expanded.Unreadable);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {
+    if (skipped == 0 && unreadable.isEmpty())
+        return;
+    QString text;
+    if (skipped > 0)
+        text = Translate(QStringLiteral("FolderSkipped"),
+                         QStringLiteral("%1 special files or links to folders were skipped."))
+                   .arg(skipped);
+    if (!unreadable.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                Translate(QStringLiteral("FolderUnreadable"),
+                          QStringLiteral("These folders could not be read:")) +
+                QStringLiteral("\n") + unreadable.join(QLatin1Char('\n'));
+    // Not modal: the files that were found are listed and worked on meanwhile.
+    auto* note =
+        new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    note->setObjectName(QStringLiteral("FolderNote"));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setModal(false);
+    note->show();
 }
 
 void TCVNMainForm::AddFiles(const QStringList& names) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,10 @@ public:
     QAction* OpenFolderItem;
     QAction* RemoveItem;
 
+    // Adds files, and the files below folders (walked off the window thread, then added as one
+    // insert); what the walk passes over or cannot read is told in a note.
+    void AddPaths(const QStringList& names);
+
     void HashText();
     void ShowTextHint(std::u16string_view text);
     void ElideTextHint();
@@ -121,6 +126,7 @@ private:
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
     void AddFiles(const QStringList& names);
+    void ShowFolderNote(int skipped, const QStringList& unreadable);
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
@@ -157,6 +163,8 @@ private:
 
     TFileWorkSetup FWorkSetup;
     std::unique_ptr<TCVNFileThread> FileThread;
+    // The walk below dropped folders; joined before the window goes.
+    std::thread FFolderWalk;
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FStatusWidened = false;

@@ -15,6 +15,10 @@ int main(int argc, char* argv[]) {
 
     auto mainForm = std::make_unique<TCVNMainForm>();
     mainForm->show();
+    // Files and folders named on the command line are added as if dropped.
+    QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty())
+        mainForm->AddPaths(paths);
     const int result = QApplication::exec();
 
     // The language file goes first, then the window, then the application object.

@@ -5,6 +5,7 @@
 #include "app/frmCVNMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -131,6 +132,44 @@ void BM_ChooseAlgorithm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ChooseAlgorithm)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// 100,000 empty files in a hundred folders below one, written once per run.
+QString FolderOfManyFiles() {
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 100000; ++i) {
+            const QString sub = QStringLiteral("batch-%1").arg(i % 100);
+            if (i < 100 && !QDir(folder.path()).mkdir(sub))
+                qFatal("cannot make %s", qPrintable(sub));
+            QFile file(folder.filePath(sub + QStringLiteral("/file-%1.dat").arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+        }
+        made = true;
+    }
+    return folder.path();
+}
+
+// A dropped folder of 100,000 files: from the drop, through the walk off the window thread, until
+// the view has laid out and painted the last row.
+void BM_DropFolder(benchmark::State& state) {
+    const QString folder = FolderOfManyFiles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = NewForm(InstantDigest);
+        state.ResumeTiming();
+        Drop(*form, {QUrl::fromLocalFile(folder)});
+        while (List(*form)->Count() < 100000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_DropFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

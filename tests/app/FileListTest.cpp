@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
@@ -36,6 +37,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -393,6 +398,38 @@ private slots:
         QVERIFY(List(form)->Info(4)->MD5Wanted && !List(form)->Info(4)->SHA1Wanted);
     }
 
+    // A dropped folder lists the files below it in the order of their paths' bytes, as one
+    // insert after the walk; special files and links to folders are passed over and told.
+    void droppingAFolder() {
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        const QString tree = PathOf(QStringLiteral("tree"));
+        QDir(FDir.path()).mkpath(QStringLiteral("tree/a/deep"));
+        QStringList expected;
+        for (const char* name : {"tree/B", "tree/a.txt", "tree/a/deep/x", "tree/a/y"}) {
+            MakeFile(QLatin1String(name), name);
+            expected << QString::fromLatin1(name).mid(5);
+        }
+        const QString loose = MakeFile(QStringLiteral("loose"), "loose");
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::link(tree, tree + QStringLiteral("/a/up")));
+        QVERIFY(mkfifo(QFile::encodeName(tree + QStringLiteral("/fifo")).constData(), 0600) == 0);
+#endif
+
+        Drop(form, {loose, tree});
+        QTRY_COMPARE(List(form)->Count(), 5);
+        QStringList names;
+        for (int row = 1; row < 5; ++row)
+            names << List(form)->Info(row)->FileName.mid(tree.size() + 1);
+        QCOMPARE(List(form)->Info(0)->FileName, loose);
+        QCOMPARE(names, expected);
+#ifndef Q_OS_WIN
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("FolderNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        QVERIFY(note->text().startsWith(QStringLiteral("2 special files")));
+#endif
+    }
+
     void duplicates_data() {
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("added");
@@ -669,13 +706,14 @@ private slots:
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup(std::chrono::hours(1)));
         const QString missing = PathOf(QStringLiteral("missing"));
-        const QString folder = PathOf(QStringLiteral("folder"));
-        QVERIFY(QDir().mkpath(folder));
+        // Refused for good; a dropped folder would add the files below it instead.
+        const QString blocked = MakeFile(QStringLiteral("blocked"), "blocked");
         const QString denied = MakeFile(QStringLiteral("denied"), "secret");
         const QString good = MakeFile(QStringLiteral("good"), "good");
+        probe->Deny(blocked, true);
         probe->Deny(denied, true);
 
-        Drop(form, {missing, folder, denied, good});
+        Drop(form, {missing, blocked, denied, good});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Failed", "Failed", "Done"}));
         QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
 
@@ -683,7 +721,7 @@ private slots:
         const QString later = MakeFile(QStringLiteral("later"), "later");
         Drop(form, {later});
         QTRY_COMPARE(Statuses(form).last(), QStringLiteral("Done"));
-        for (const QString& path : {missing, folder, denied})
+        for (const QString& path : {missing, blocked, denied})
             QCOMPARE(probe->CallsFor(path), 1);
 
         // Choosing an algorithm tries them again at once.
@@ -693,7 +731,7 @@ private slots:
         QTRY_COMPARE(Statuses(form), QStringList({"Done", "Failed", "Done", "Done", "Done"}));
         QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "found"));
         QCOMPARE(List(form)->Info(2)->SHA1Digest, RefereeDigest(1, "secret"));
-        QCOMPARE(probe->CallsFor(folder), 2);
+        QCOMPARE(probe->CallsFor(blocked), 2);
     }
 
     void failedRowsAreRetriedLater() {
@@ -1036,13 +1074,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
 
-        const QString folder = PathOf(QStringLiteral("a folder"));
-        QDir().mkpath(folder);
         const QString unreadable = MakeFile(QStringLiteral("unreadable"), "secret");
         QFile::setPermissions(unreadable, {});
         QTest::newRow("missing") << PathOf(QStringLiteral("no such file"))
                                  << "No such file or directory";
-        QTest::newRow("folder") << folder << "Is a directory";
         QTest::newRow("unreadable") << unreadable << "Permission denied";
         // For a system administrator, whom file modes do not stop.
         QTest::newRow("another process's memory") << "/proc/1/mem"
