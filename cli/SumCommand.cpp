@@ -194,7 +194,8 @@ private:
             std::min<std::size_t>(Options.Jobs > 0 ? Options.Jobs : UsableCores(), inputs));
         // With several jobs the cores are busy hashing: a read-ahead thread would only add
         // hand-overs (measured: more system time and context switches, no gain).
-        FReadPlan.ReadAhead = jobs == 1;
+        FReadPlan = ReadPlanFor(Options.Algorithm);
+        FReadPlan.ReadAhead = FReadPlan.ReadAhead && jobs == 1;
         TOrderedJobs<TInput, TDigestResult>::Run(
             jobs, JobWindow * jobs, produce,
             [&](TInput& input) {
