@@ -36,8 +36,9 @@ THashOutcome Failure(const std::string& name, const std::exception& error) {
 
 // What became of one input, or nothing yet when it is to be read in order on the calling
 // thread: standard input, pipes and devices are consumed by reading them.
-std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread,
-                                      const TReadPlan& plan) {
+std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, bool readAhead) {
+    TReadPlan plan = ReadPlanFor(input.Algorithm);
+    plan.ReadAhead = plan.ReadAhead && readAhead;
     THashOutcome outcome;
     try {
         if (input.Name == "-") {
@@ -73,8 +74,7 @@ void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
     jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, inputs.size()));
     // With several jobs the cores are busy hashing: a read-ahead thread per file would only add
     // hand-overs (measured: more system time and context switches, no gain).
-    TReadPlan plan = DefaultReadPlan;
-    plan.ReadAhead = jobs <= 1;
+    const bool readAhead = jobs <= 1;
     std::size_t next = 0;
     TOrderedJobs<std::size_t, std::optional<THashOutcome>>::Run(
         jobs, JobWindow * jobs,
@@ -83,10 +83,10 @@ void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
                 return std::nullopt;
             return next++;
         },
-        [&](std::size_t& index) { return OutcomeOf(inputs[index], true, plan); },
+        [&](std::size_t& index) { return OutcomeOf(inputs[index], true, readAhead); },
         [&](std::size_t& index, std::optional<THashOutcome>& outcome) {
             if (!outcome)
-                outcome = OutcomeOf(inputs[index], false, plan);
+                outcome = OutcomeOf(inputs[index], false, readAhead);
             deliver(index, std::move(*outcome));
         });
 }

@@ -81,8 +81,8 @@ struct TReadPlan {
 // Blocks small enough that several stay in a core's second-level cache, so the system's copy and
 // the reader meet there instead of in memory. Measured with corvanth-bench FileRead on a cached
 // GiB: 128 to 512 KiB blocks cost the least CPU, 2 MiB blocks 10 to 20 % more; reading ahead
-// costs 5 to 10 % more CPU and pays only where a core is free to copy, so corvanth-sum turns it
-// off when it runs several jobs.
+// costs 5 to 10 % more CPU and pays only where a core is free to copy while the reader hashes, so
+// the CRC and corvanth-sum's several jobs go without it.
 inline constexpr TReadPlan DefaultReadPlan{256 << 10, true, 4};
 
 // An existing file opened for reading only, shared with other readers and writers. The system

@@ -153,7 +153,17 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon, TProgressSink* progress) {
-    return DigestOfFileWithPlan(algorithm, fileName, abandon, progress, DefaultReadPlan);
+    return DigestOfFileWithPlan(algorithm, fileName, abandon, progress, ReadPlanFor(algorithm));
+}
+
+TReadPlan ReadPlanFor(TAlgorithm algorithm) {
+    TReadPlan plan = DefaultReadPlan;
+    // The CRC folds a block many times faster than the system copies the next one: a helper
+    // thread would only add hand-overs (corvanth-bench FileRead, 256 KiB blocks, a cached GiB:
+    // 0.20 s without, 0.26 s with).
+    if (CRCKindOf(algorithm))
+        plan.ReadAhead = false;
+    return plan;
 }
 
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
