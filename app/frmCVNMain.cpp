@@ -12,6 +12,10 @@
 #include "app/WindowSettings.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
+#include "sums/AtomicFile.h"
+#include "sums/ListPaths.h"
+#include "sums/PastedDigest.h"
+#include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
 
@@ -60,6 +64,14 @@ QString LabelName(const QLabel* label) {
     return QString(label->text()).remove(QLatin1Char('&'));
 }
 
+// What is compared of the comparison box: the digest, without the blanks around it, or the
+// digest of a pasted checksum line; else the text as it is.
+QString ComparedValue(const QString& text) {
+    if (const std::optional<TPastedDigest> pasted = PastedDigest(text.toStdString()))
+        return QString::fromStdString(pasted->Digest);
+    return text;
+}
+
 // The verdict's words name the picture for screen readers: match first, mismatch second.
 void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result,
                const QStringList& verdicts) {
@@ -68,7 +80,7 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
         return;
     }
     image->show();
-    const bool same = SameTextAscii(comparison->text(), result->text());
+    const bool same = SameTextAscii(ComparedValue(comparison->text()), result->text());
     // Loaded afresh each time, as the picture of a resource.
     image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
                                                 : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
@@ -111,6 +123,11 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     TextHintLabel->setObjectName(QStringLiteral("TextHintLabel"));
     TextHintLabel->setStyleSheet(QStringLiteral("color: #B00000"));
     TextHintLabel->hide();
+    FileAlgorithmHint = new QLabel(FileTabSheet);
+    FileAlgorithmHint->setObjectName(QStringLiteral("FileAlgorithmHint"));
+    FileAlgorithmHint->setTextFormat(Qt::RichText);
+    FileAlgorithmHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FileAlgorithmHint->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -140,6 +157,9 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
 
     ConnectHandlers();
     FormCreate();
@@ -208,6 +228,9 @@ void TCVNMainForm::SetUpFileListMenu() {
     OpenFolderItem = entry("OpenFolderItem", QStringLiteral("Open containing &folder"),
                            {QKeySequence(Qt::CTRL | Qt::Key_E)}, FileListView,
                            &TCVNMainForm::OpenFolderItemClick);
+    SaveChecksumsItem =
+        entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
+              {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
     FileListMenu->addSeparator();
     RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
                        FileListView, &TCVNMainForm::DeleteButtonClick);
@@ -227,6 +250,8 @@ void TCVNMainForm::ConnectHandlers() {
         });
     };
     onChoice(AlgorithmItems, &TCVNMainForm::AlgorithmGroupClick);
+    connect(FileAlgorithmHint, &QLabel::linkActivated, this,
+            [this](const QString& index) { AlgorithmItems->Item(index.toInt())->click(); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
     onChoice(EncodingItems, &TCVNMainForm::EncodingGroupClick);
 
@@ -427,7 +452,37 @@ void TCVNMainForm::ElideTextHint() {
         TextHintLabel->toolTip(), Qt::ElideRight, TextHintLabel->width()));
 }
 
+void TCVNMainForm::ShowFileAlgorithmHint() {
+    static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
+    const std::optional<TPastedDigest> pasted =
+        PastedDigest(FileComparisonEdit->text().toStdString());
+    const int chosen = AlgorithmItems->ItemIndex();
+    const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
+    // The standard CRC-32 (tagged CRC32) is not one of the choices.
+    if (index < 0 || index > 4 || index == chosen) {
+        FileAlgorithmHint->hide();
+        return;
+    }
+    const QString name = QLatin1String(names[index]);
+    const QString text =
+        Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
+            .arg(name);
+    FileAlgorithmHint->setText(
+        QStringLiteral("%1: <a href=\"%2\">%3</a>")
+            .arg(text.toHtmlEscaped())
+            .arg(index)
+            .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                     .arg(name)
+                     .toHtmlEscaped()));
+    FileAlgorithmHint->setAccessibleName(text);
+    const int left = FileComparisonLabel->x() + FileComparisonLabel->width() + 8;
+    FileAlgorithmHint->setGeometry(left, FileComparisonLabel->y(), FileImage->x() - 8 - left,
+                                   FileComparisonLabel->height());
+    FileAlgorithmHint->show();
+}
+
 void TCVNMainForm::UpdateFileComparison() {
+    ShowFileAlgorithmHint();
     // No verdict while there is no digest to compare: the file may still be read.
     if (FileResultEdit->text().isEmpty()) {
         FileImage->hide();
@@ -448,6 +503,8 @@ void TCVNMainForm::UpdateTextComparison() {
 void TCVNMainForm::AlgorithmGroupClick() {
     RequestAlgorithm();
     HashText();
+    UpdateSaveItem();
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::CaseGroupClick() {
@@ -555,6 +612,7 @@ void TCVNMainForm::FileTabSheetResize() {
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
     StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::TextTabSheetResize() {
@@ -749,6 +807,7 @@ void TCVNMainForm::StoreResults() {
         last = std::max(last, row);
         selectedChanged = selectedChanged || row == selected;
     }
+    UpdateSaveItem();
     if (progressShown && !FStatusWidened) {
         // Room for the progress text; the file names give way.
         FStatusWidened = true;
@@ -855,6 +914,49 @@ void TCVNMainForm::CopySumLinesItemClick() {
     QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
 }
 
+QList<int> TCVNMainForm::RowsToSave() const {
+    QList<int> rows;
+    const QItemSelectionModel* selection = FileListView->selectionModel();
+    for (int row = 0; row < FileListModel->Count(); ++row)
+        if (!selection->hasSelection() || selection->isRowSelected(row))
+            rows << row;
+    return rows;
+}
+
+void TCVNMainForm::UpdateSaveItem() {
+    const int algorithm = AlgorithmItems->ItemIndex();
+    const QList<int> rows = RowsToSave();
+    SaveChecksumsItem->setEnabled(!rows.isEmpty() &&
+                                  std::all_of(rows.begin(), rows.end(), [&](int row) {
+                                      return !FileListModel->Info(row)->Digest(algorithm).isEmpty();
+                                  }));
+}
+
+void TCVNMainForm::SaveChecksumsItemClick() {
+    UpdateSaveItem();
+    if (!SaveChecksumsItem->isEnabled() || SaveDialog->exec() != QDialog::Accepted ||
+        SaveDialog->selectedFiles().isEmpty())
+        return;
+    const std::filesystem::path list(SaveDialog->selectedFiles().first().toStdU16String());
+    const int algorithm = AlgorithmItems->ItemIndex();
+    // The coreutils format, lower-case digests as the tools write them; names below the list's
+    // folder relative to it, so that the folder can move with its list.
+    std::string text;
+    for (int row : RowsToSave()) {
+        TCVNInfo& info = *FileListModel->Info(row);
+        const std::string name =
+            NameInList(list, std::filesystem::path(info.FileName.toStdU16String()));
+        text += SumLine(info.Digest(algorithm).toLower().toStdString(), name) + "\n";
+    }
+    try {
+        WriteFileAtomically(list, text);
+    } catch (const std::system_error& error) {
+        QMessageBox::warning(this, windowTitle(),
+                             SaveDialog->selectedFiles().first() + QStringLiteral(": ") +
+                                 QString::fromStdString(error.code().message()));
+    }
+}
+
 void TCVNMainForm::OpenFolderItemClick() {
     const QModelIndex current = FileListView->currentIndex();
     const int row = current.isValid() ? current.row() : FirstSelectedRow();
@@ -913,6 +1015,7 @@ void TCVNMainForm::UpdateButtons() {
     StopAction->setEnabled(StopButton->isEnabled());
     for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
         item->setEnabled(selected);
+    UpdateSaveItem();
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

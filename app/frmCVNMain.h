@@ -66,6 +66,9 @@ public:
     // Beside the text's result: the characters the chosen encoding could not carry; hidden when
     // every character came through.
     QLabel* TextHintLabel;
+    // Beside the file comparison box: the algorithm whose length a pasted digest has, when it is
+    // not the chosen one, with a link that chooses it.
+    QLabel* FileAlgorithmHint;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
     // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
@@ -77,6 +80,10 @@ public:
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
+    // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
+    // a checksum file chosen in SaveDialog; offered once those digests are all known.
+    QAction* SaveChecksumsItem;
+    QFileDialog* SaveDialog;
 
     // Adds files, and the files below folders (walked off the window thread, then added as one
     // insert); what the walk passes over or cannot read is told in a note.
@@ -86,6 +93,7 @@ public:
     void ShowTextHint(std::u16string_view text);
     void ElideTextHint();
     void UpdateFileComparison();
+    void ShowFileAlgorithmHint();
     void UpdateTextComparison();
 
 protected:
@@ -146,6 +154,10 @@ private:
     void FitDigestColumn();
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();
+    void SaveChecksumsItemClick();
+    // The rows Save checksums writes, from the top.
+    QList<int> RowsToSave() const;
+    void UpdateSaveItem();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost

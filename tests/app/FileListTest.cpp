@@ -430,6 +430,56 @@ private slots:
 #endif
     }
 
+    // The digests of the chosen algorithm go to a checksum file that sha256sum -c accepts, names
+    // relative to its folder; offered once the digests are all known.
+    void savingChecksums() {
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        QDir(FDir.path()).mkpath(QStringLiteral("save/sub"));
+        const QStringList paths = {MakeFile(QStringLiteral("save/one"), "one"),
+                                   MakeFile(QStringLiteral("save/sub/two words"), "two"),
+                                   MakeFile(QStringLiteral("outside"), "outside")};
+        probe->Hold(paths[0]);
+        ChooseAlgorithm(form, 2);
+        Drop(form, paths);
+        QTRY_VERIFY(probe->Waiting(paths[0]));
+        QVERIFY(!form.SaveChecksumsItem->isEnabled());
+        probe->Release(paths[0]);
+        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Done"}));
+        QVERIFY(form.SaveChecksumsItem->isEnabled());
+
+        const QString list = PathOf(QStringLiteral("save/SHA256SUMS"));
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (!form.SaveDialog->isVisible())
+                return;
+            answer.stop();
+            form.SaveDialog->setDirectory(PathOf(QStringLiteral("save")));
+            form.SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("SHA256SUMS"));
+            QDialog* dialog = form.SaveDialog;
+            dialog->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start(10);
+        form.SaveChecksumsItem->trigger();
+
+        QFile saved(list);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString outside = QFileInfo(paths[2]).absoluteFilePath();
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 RefereeDigest(2, "one").toLower() + "  one\n" + RefereeDigest(2, "two").toLower() +
+                     "  sub/two words\n" + RefereeDigest(2, "outside").toLower() + "  " + outside +
+                     "\n");
+        QProcess check;
+        check.setWorkingDirectory(PathOf(QStringLiteral("save")));
+        check.start(QStringLiteral("sha256sum"),
+                    {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+    }
+
     void duplicates_data() {
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("added");

@@ -180,6 +180,7 @@ private slots:
                                            "&Copy as checksum lines",
                                            "Copy &digests",
                                            "Open containing &folder",
+                                           "&Save checksums...",
                                            "&Remove",
                                            "Stop"}));
 
@@ -347,8 +348,15 @@ private slots:
         QTest::newRow("same text") << abc << DigestOfAbc << int(Tick) << int(Tick);
         QTest::newRow("lower-case comparison")
             << abc << DigestOfAbc.toLower() << int(Tick) << int(Tick);
-        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Cross) << int(Cross);
-        QTest::newRow("trailing space") << abc << DigestOfAbc + " " << int(Cross) << int(Cross);
+        // Blanks around a pasted value, or the whole checksum line it came in, do not count.
+        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("trailing line end") << abc << DigestOfAbc + "\r\n" << int(Tick) << int(Tick);
+        QTest::newRow("checksum line") << abc << DigestOfAbc.toLower() + "  abc.txt\n"
+                                       << int(Tick) << int(Tick);
+        QTest::newRow("tagged line")
+            << abc << "MD5 (abc.txt) = " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("space inside")
+            << abc << DigestOfAbc.left(16) + " " + DigestOfAbc.mid(16) << int(Cross) << int(Cross);
         QTest::newRow("one digit off")
             << abc << DigestOfAbc.left(31) + "3" << int(Cross) << int(Cross);
         QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross) << int(Cross);
@@ -380,6 +388,27 @@ private slots:
         if (fileExpected != Hidden)
             QCOMPARE(form.FileImage->accessibleName(),
                      fileExpected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
+    }
+
+    // A pasted value of another algorithm's length says which, and one click chooses it.
+    void pastedValueFindsItsAlgorithm() {
+        TCVNMainForm form;
+        form.show();
+        QLabel* hint = form.findChild<QLabel*>(QStringLiteral("FileAlgorithmHint"));
+        QVERIFY(hint != nullptr);
+        const QString sha256 = QString(64, QLatin1Char('a'));
+        form.FileComparisonEdit->setText(sha256 + QStringLiteral("  some.iso"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a SHA-256 value"));
+        emit hint->linkActivated(QStringLiteral("2"));
+        QVERIFY(Item(&form, "AlgorithmGroup", 2)->isChecked());
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("7dc08c09"));
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a CRC32 value"));
+        form.FileComparisonEdit->setText(QStringLiteral("CRC32 (x) = CBF43926"));
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("not a digest"));
+        QVERIFY(!hint->isVisible());
     }
 
     void indicatorFollowsResult() {
@@ -436,6 +465,7 @@ private slots:
                               "Als &Zeilen kopieren",
                               "&Werte kopieren",
                               "&Ordner zeigen",
+                              "Prüfsummen s&ichern",
                               "Ent&fernen",
                               "Halt"}));
         // Never looked up: the hidden column and the window's own title.
