@@ -67,12 +67,11 @@ int CreateTemporary(const fs::path& path, fs::path& temporary) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string at -O3.
         std::string name = ".";
-        name += path.filename().string();
-        name += '.';
-        name += std::to_string(random() % 1000000000);
-        name += ".tmp";
+        name.append(path.filename().string())
+            .append(".")
+            .append(std::to_string(random() % 1000000000))
+            .append(".tmp");
         temporary = path;
         temporary.replace_filename(name);
         const int fd = OpenNew(temporary);
