@@ -15,6 +15,7 @@
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/PastedDigest.h"
+#include "sums/SumFile.h"
 #include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,6 +87,28 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
     image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
                                                 : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
     image->setAccessibleName(verdicts[same ? 0 : 1]);
+}
+
+// The name as Qt shows it, whatever bytes the checksum file gave it.
+QString ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+std::filesystem::path NativePath(const QString& name) {
+#ifdef _WIN32
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+bool IsSumFile(const QString& name) {
+    const TSumFileHint hint = SumFileHintOfName(QFile::encodeName(name).toStdString());
+    return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
 }
 
 } // namespace
@@ -128,6 +152,10 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     FileAlgorithmHint->setTextFormat(Qt::RichText);
     FileAlgorithmHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FileAlgorithmHint->hide();
+    VerifySummaryLabel = new QLabel(FileTabSheet);
+    VerifySummaryLabel->setObjectName(QStringLiteral("VerifySummaryLabel"));
+    VerifySummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    VerifySummaryLabel->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -157,6 +185,12 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    VerifyDialog = new QFileDialog(this);
+    VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
+    VerifyDialog->setNameFilters(
+        {QStringLiteral("Checksum files (*.md5 *.sha1 *.sha256 *.sha512 *.sfv MD5SUMS* SHA1SUMS* "
+                        "SHA256SUMS* SHA512SUMS*)"),
+         QStringLiteral("All Files(*.*) (*)")});
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
@@ -181,6 +215,7 @@ TCVNMainForm::~TCVNMainForm() {
 void TCVNMainForm::SetUpFileList() {
     FileListModel =
         new TFileListModel([this](const TCVNInfo& info) { return StatusText(info); }, this);
+    FileListModel->SetStatusHint([this](const TCVNInfo& info) { return StatusHint(info); });
     FileListView->setModel(FileListModel);
 
     // The header fits the stretched "Filename" column whenever the rows or the view's width
@@ -218,6 +253,9 @@ void TCVNMainForm::SetUpFileListMenu() {
     AddItem = entry("AddItem", QStringLiteral("&Add files..."),
                     {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
                     &TCVNMainForm::AddButtonClick);
+    VerifyItem = entry("VerifyItem", QStringLiteral("&Verify checksum file..."),
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, this,
+                       &TCVNMainForm::VerifyItemClick);
     FileListMenu->addSeparator();
     CopySumLinesItem =
         entry("CopySumLinesItem", QStringLiteral("&Copy as checksum lines"), {QKeySequence::Copy},
@@ -344,6 +382,8 @@ void TCVNMainForm::FormCreate() {
 
     for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
         button->setAccessibleName(button->toolTip());
+    VerifyDialog->setWindowTitle(
+        QString(VerifyItem->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
                                                      {FileResultEdit, FileResultLabel},
                                                      {FileComparisonEdit, FileComparisonLabel},
@@ -612,6 +652,11 @@ void TCVNMainForm::FileTabSheetResize() {
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
     StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
+    // On the list label's line, from the label's end to the Stop button.
+    const int summaryLeft = FileLabel->x() + FileLabel->width() + 8;
+    VerifySummaryLabel->setGeometry(summaryLeft, FileLabel->y() - 2,
+                                    std::max(0, StopButton->x() - 8 - summaryLeft),
+                                    FileLabel->height() + 4);
     ShowFileAlgorithmHint();
 }
 
@@ -639,6 +684,16 @@ void TCVNMainForm::dropEvent(QDropEvent* event) {
 }
 
 QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
+    switch (info.Verdict()) {
+    case TCVNInfo::VerdictOK:
+        return Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
+    case TCVNInfo::VerdictMismatch:
+        return Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
+    case TCVNInfo::VerdictMissing:
+        return Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
+    case TCVNInfo::NoVerdict:
+        break;
+    }
     switch (info.Status) {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
@@ -675,7 +730,16 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
     AddPaths(names);
 }
 
-void TCVNMainForm::AddPaths(const QStringList& names) {
+void TCVNMainForm::AddPaths(const QStringList& allNames) {
+    QStringList names;
+    for (const QString& name : allNames) {
+        if (IsSumFile(name))
+            VerifySumFile(name);
+        else
+            names << name;
+    }
+    if (names.isEmpty())
+        return;
     if (!NamesFolder(names)) {
         AddFiles(names);
         return;
@@ -709,13 +773,138 @@ void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {
                 Translate(QStringLiteral("FolderUnreadable"),
                           QStringLiteral("These folders could not be read:")) +
                 QStringLiteral("\n") + unreadable.join(QLatin1Char('\n'));
+    ShowNote(QStringLiteral("FolderNote"), text);
+}
+
+void TCVNMainForm::ShowNote(const QString& objectName, const QString& text) {
     // Not modal: the files that were found are listed and worked on meanwhile.
     auto* note =
         new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-    note->setObjectName(QStringLiteral("FolderNote"));
+    note->setObjectName(objectName);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setModal(false);
     note->show();
+}
+
+void TCVNMainForm::VerifyItemClick() {
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (VerifyDialog->exec() != QDialog::Accepted)
+        return;
+    for (const QString& name : VerifyDialog->selectedFiles())
+        VerifySumFile(name);
+}
+
+void TCVNMainForm::VerifySumFile(const QString& name) {
+    const std::filesystem::path list = NativePath(name);
+    TSumFileContent content;
+    try {
+        content = ReadSumFile(list);
+    } catch (const std::system_error& error) {
+        ShowNote(QStringLiteral("VerifyNote"),
+                 name + QStringLiteral(": ") + QString::fromStdString(error.code().message()));
+        return;
+    }
+    QStringList notes;
+    if (!content.Unsupported.empty())
+        notes << Translate(QStringLiteral("VerifyUnsupported"),
+                           QStringLiteral("%1 lists %2 digests, which this program cannot "
+                                          "calculate; nothing was verified."))
+                     .arg(name,
+                          QString::fromUtf8(content.Unsupported.data(),
+                                            static_cast<qsizetype>(content.Unsupported.size())));
+    else if (content.Entries.empty() && !content.ReadFailed)
+        notes << Translate(QStringLiteral("VerifyNoLines"),
+                           QStringLiteral("%1: no properly formatted checksum lines found."))
+                     .arg(name);
+    if (!content.Improper.empty() && !content.Entries.empty()) {
+        QStringList lines;
+        for (const auto& improper : content.Improper)
+            if (lines.size() < 10)
+                lines << QString::number(improper.Line);
+        notes << Translate(QStringLiteral("VerifyImproper"),
+                           QStringLiteral("%1: improperly formatted lines were passed over "
+                                          "(line %2)."))
+                     .arg(name,
+                          lines.join(QStringLiteral(", ")) +
+                              (content.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
+    }
+    if (content.ReadFailed)
+        notes << Translate(QStringLiteral("VerifyReadFailed"),
+                           QStringLiteral("%1 could not be read to its end; the lines before "
+                                          "the error are listed."))
+                     .arg(name);
+    if (!notes.isEmpty())
+        ShowNote(QStringLiteral("VerifyNote"), notes.join(QLatin1Char('\n')));
+
+    const int chosen = AlgorithmItems->ItemIndex();
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
+    for (const TSumEntry& entry : content.Entries) {
+        // Every line is a row of its own, even of a file listed already: each has its verdict.
+        const std::filesystem::path path = PathOfListedName(list, entry.Name);
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
+        info->FileName = ShownPath(path);
+        info->ExpectedAlgorithm = static_cast<int>(entry.Algorithm);
+        info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+        info->Wanted(chosen) = true;
+        info->Wanted(info->ExpectedAlgorithm) = true;
+        std::error_code error;
+        // A file that is not there is reported, not tried again; a folder on the way that
+        // cannot be searched is a failure like any other.
+        info->FileMissing = !std::filesystem::exists(path, error) && !error;
+        if (info->FileMissing)
+            info->Status = TCVNInfo::StatusDone;
+        else
+            jobs.push_back({info->Id, path, AlgorithmOfIndex(chosen), entry.Algorithm});
+        records.push_back(std::move(info));
+    }
+    AddRecords(std::move(records), std::move(jobs));
+    UpdateVerifySummary(true);
+}
+
+void TCVNMainForm::UpdateVerifySummary(bool rowsChanged) {
+    if (!rowsChanged && !FVerifying)
+        return;
+    int counts[4] = {};
+    FVerifying = false;
+    for (int row = 0; row < FileListModel->Count(); ++row) {
+        TCVNInfo& info = *FileListModel->Info(row);
+        if (info.ExpectedAlgorithm < 0)
+            continue;
+        FVerifying = true;
+        ++counts[info.Verdict()];
+    }
+    VerifySummaryLabel->setVisible(FVerifying);
+    if (!FVerifying)
+        return;
+    QString text =
+        Translate(QStringLiteral("VerifySummary"), QStringLiteral("%1 OK, %2 mismatch, %3 missing"))
+            .arg(counts[TCVNInfo::VerdictOK])
+            .arg(counts[TCVNInfo::VerdictMismatch])
+            .arg(counts[TCVNInfo::VerdictMissing]);
+    if (counts[TCVNInfo::NoVerdict] > 0)
+        text += QStringLiteral(", ") +
+                Translate(QStringLiteral("VerifyPending"), QStringLiteral("%1 to check"))
+                    .arg(counts[TCVNInfo::NoVerdict]);
+    VerifySummaryLabel->setText(text);
+    VerifySummaryLabel->setAccessibleName(text);
+    FileTabSheetResize();
+}
+
+QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
+    if (info.ExpectedAlgorithm < 0)
+        return {};
+    QString hint = Translate(QStringLiteral("VerifyExpected"), QStringLiteral("Expected: %1"))
+                       .arg(info.ExpectedDigest);
+    const QString& digest = info.Digest(info.ExpectedAlgorithm);
+    if (!digest.isEmpty())
+        hint += QLatin1Char('\n') +
+                Translate(QStringLiteral("VerifyComputed"), QStringLiteral("Calculated: %1"))
+                    .arg(digest);
+    else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
+        hint += QLatin1Char('\n') + info.FailureReason;
+    return hint;
 }
 
 void TCVNMainForm::AddFiles(const QStringList& names) {
@@ -733,9 +922,15 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
             {info->Id, std::filesystem::path(name.toStdU16String()), AlgorithmOfIndex(chosen)});
         records.push_back(std::move(info));
     }
+    AddRecords(std::move(records), std::move(jobs));
+}
+
+void TCVNMainForm::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
+                              std::vector<TFileJob> jobs) {
+    const bool added = !records.empty();
     const int first = FileListModel->Count();
     FileListModel->Append(std::move(records));
-    if (!jobs.empty()) {
+    if (added) {
         // The new rows join the rows selected before; the first of them becomes the current row,
         // whose digest the result box shows once it is known.
         QItemSelectionModel* selection = FileListView->selectionModel();
@@ -797,6 +992,14 @@ void TCVNMainForm::StoreResults() {
         case TFileEvent::Failed:
             info.Status = TCVNInfo::StatusFailed;
             info.FailureReason = QString::fromStdString(event.Text);
+            // A listed file that went away is Missing, and not tried again.
+            if (std::error_code error; info.ExpectedAlgorithm >= 0 &&
+                                       !std::filesystem::exists(NativePath(info.FileName), error) &&
+                                       !error) {
+                info.FileMissing = true;
+                info.Status = TCVNInfo::StatusDone;
+                FileThread->Remove({info.Id});
+            }
             break;
         case TFileEvent::Abandoned:
             info.Status = TCVNInfo::StatusWaiting;
@@ -808,6 +1011,8 @@ void TCVNMainForm::StoreResults() {
         selectedChanged = selectedChanged || row == selected;
     }
     UpdateSaveItem();
+    if (last >= 0)
+        UpdateVerifySummary(false);
     if (progressShown && !FStatusWidened) {
         // Room for the progress text; the file names give way.
         FStatusWidened = true;
@@ -992,6 +1197,7 @@ void TCVNMainForm::DeleteButtonClick() {
     FileListViewSelectItem(nullptr, -1, false);
     RenumberFiles();
     UpdateButtons();
+    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::CleanUpButtonClick() {
@@ -1005,6 +1211,7 @@ void TCVNMainForm::CleanUpButtonClick() {
     }
     FileListViewSelectItem(nullptr, -1, false);
     UpdateButtons();
+    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::UpdateButtons() {

@@ -76,6 +76,13 @@ public:
     // disabled.
     QMenu* FileListMenu;
     QAction* AddItem;
+    // Lists the files of checksum files chosen in VerifyDialog with the digests their lines
+    // expect; each row's Status then shows its verdict.
+    QAction* VerifyItem;
+    QFileDialog* VerifyDialog;
+    // Above the list's right end: how many listed lines verified, mismatched, are missing;
+    // hidden while no row comes from a checksum file.
+    QLabel* VerifySummaryLabel;
     QAction* CopySumLinesItem;
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
@@ -86,8 +93,13 @@ public:
     QFileDialog* SaveDialog;
 
     // Adds files, and the files below folders (walked off the window thread, then added as one
-    // insert); what the walk passes over or cannot read is told in a note.
+    // insert); what the walk passes over or cannot read is told in a note. A checksum file known
+    // by its name (see SumFileHintOfName) is verified instead (VerifySumFile).
     void AddPaths(const QStringList& names);
+    // Lists the files the checksum file names, resolved against its folder, each hashed with its
+    // line's algorithm as well as the chosen one. Lines that could not be read, an algorithm
+    // this program lacks or an unreadable file are told in a note; what was read is listed.
+    void VerifySumFile(const QString& name);
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
@@ -134,7 +146,15 @@ private:
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
     void AddFiles(const QStringList& names);
+    // Appends the records as new rows, selects them and gives the worker their jobs.
+    void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs);
     void ShowFolderNote(int skipped, const QStringList& unreadable);
+    // A note that does not keep the user from the list.
+    void ShowNote(const QString& objectName, const QString& text);
+    void VerifyItemClick();
+    // Counts the verdicts anew; always after rows came or went, else only while rows verify.
+    void UpdateVerifySummary(bool rowsChanged);
+    QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
@@ -180,4 +200,6 @@ private:
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FStatusWidened = false;
+    // Some row comes from a checksum file.
+    bool FVerifying = false;
 };

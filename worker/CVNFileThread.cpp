@@ -42,7 +42,9 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
         const std::lock_guard lock(FLock);
         FEntries.reserve(FEntries.size() + jobs.size());
         for (TFileJob& job : jobs)
-            FEntries.push_back({job.Id, std::move(job.Path), BitOf(job.Algorithm)});
+            FEntries.push_back({job.Id, std::move(job.Path),
+                                static_cast<uint8_t>(BitOf(job.Algorithm) |
+                                                     (job.Expected ? BitOf(*job.Expected) : 0))});
         FStopped = false;
         RequestWork();
     }

@@ -1022,6 +1022,114 @@ private slots:
                      RefereeDigest(3, contents[2]).toLower() + u'\n');
     }
 
+    // Lines of another algorithm than the chosen one (MD5) are checked with their own; each
+    // verdict stays when another algorithm is chosen, and the summary counts them. A line that
+    // cannot be read is told and the others are listed.
+    void verifyingChecksumFiles_data() {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("lineFormat");  // %1 the digest, %2 the name
+        QTest::addColumn<QStringList>("digests"); // of "good" and of "original"
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QStringList>("verdicts");
+        QTest::addColumn<QString>("summary");
+
+        const QStringList sha256 = {RefereeDigest(2, "good").toLower(),
+                                    RefereeDigest(2, "original").toLower()};
+        // The standard CRC-32, as zlib computes it: our own CRC32 of these differs.
+        const QStringList crc32 = {QStringLiteral("6C844E92"), QStringLiteral("2F727085")};
+        const QStringList english = {"OK", "Mismatch", "Missing"};
+        QTest::newRow("SHA-256 tagged") << "SHA256SUMS"
+                                        << "SHA256 (%2) = %1" << sha256 << QString() << english
+                                        << "1 OK, 1 mismatch, 1 missing";
+        QTest::newRow("SFV") << "check.sfv"
+                             << "%2 %1" << crc32 << QString() << english
+                             << "1 OK, 1 mismatch, 1 missing";
+        QTest::newRow("SFV, German")
+            << "check.sfv"
+            << "%2 %1" << crc32 << CORVANTH_LANGUAGES_DIR "/0407.txt"
+            << QStringList({"OK", "Abweichung", "Fehlt"}) << "1 OK, 1 abweichend, 1 fehlend";
+    }
+
+    void verifyingChecksumFiles() {
+        QFETCH(QString, listName);
+        QFETCH(QString, lineFormat);
+        QFETCH(QStringList, digests);
+        QFETCH(QString, languageFile);
+        QFETCH(QStringList, verdicts);
+        QFETCH(QString, summary);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        ChooseAlgorithm(form, 4);
+        QDir(FDir.path()).mkpath(QStringLiteral("verify/sub"));
+        MakeFile(QStringLiteral("verify/sub/good"), "good");
+        MakeFile(QStringLiteral("verify/sub/bad"), "corrupted");
+        QFile::remove(PathOf(QStringLiteral("verify/sub/gone")));
+        const QString list =
+            MakeFile("verify/" + listName,
+                     (lineFormat.arg(digests[0], "sub/good") + "\r\nnot a checksum line\n" +
+                      lineFormat.arg(digests[1], "sub/bad") + "\n" +
+                      lineFormat.arg(digests[1], "sub/gone") + "\n")
+                         .toUtf8());
+
+        Drop(form, {list});
+        QCOMPARE(Column(form, TFileListModel::FileNameColumn),
+                 QStringList({"good", "bad", "gone"}));
+        QCOMPARE(List(form)->Info(0)->FileName, PathOf(QStringLiteral("verify/sub/good")));
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        // The second line, named by its number.
+        QVERIFY2(note->text().contains(QStringLiteral(" 2).")), qPrintable(note->text()));
+        QTRY_COMPARE(Statuses(form), verdicts);
+        QCOMPARE(form.VerifySummaryLabel->text(), summary);
+        QVERIFY(!form.VerifySummaryLabel->isHidden());
+        QCOMPARE(form.VerifySummaryLabel->accessibleName(), summary);
+        // The digest column shows the chosen algorithm, as for every row.
+        QCOMPARE(Column(form, TFileListModel::DigestColumn)[0], RefereeDigest(4, "good"));
+        const QString tip =
+            List(form)->index(1, TFileListModel::StatusColumn).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(digests[1].toUpper()), qPrintable(tip));
+        QVERIFY2(tip.count(QLatin1Char('\n')) == 1, qPrintable(tip));
+        // The missing file was never read.
+        QCOMPARE(probe->CallsFor(PathOf(QStringLiteral("verify/sub/gone"))), 0);
+
+        ChooseAlgorithm(form, 1);
+        QTRY_COMPARE(Column(form, TFileListModel::DigestColumn)[0], RefereeDigest(1, "good"));
+        QCOMPARE(Statuses(form), verdicts);
+        QCOMPARE(form.VerifySummaryLabel->text(), summary);
+
+        form.CleanUpButton->click();
+        QVERIFY(form.VerifySummaryLabel->isHidden());
+    }
+
+    // Nothing to verify is told, and nothing is listed.
+    void checksumFilesThatCannotBeVerified_data() {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("algorithm we lack") << "B2SUMS" << QByteArray(128, 'a') + "  good\n"
+                                           << "BLAKE2 digests";
+        QTest::newRow("no proper line")
+            << "junk.md5" << QByteArray("just text\n") << "no properly formatted checksum lines";
+    }
+
+    void checksumFilesThatCannotBeVerified() {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, told);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.AddPaths({MakeFile(listName, content)});
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY2(note->text().contains(told), qPrintable(note->text()));
+        QCOMPARE(List(form)->Count(), 0);
+        QVERIFY(form.VerifySummaryLabel->isHidden());
+    }
+
     void shortcuts_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QKeySequence>("keys");
@@ -1036,6 +1144,8 @@ private slots:
         QTest::newRow("Ctrl+Shift+C")
             << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
         QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("Ctrl+Shift+O on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "verify";
         QTest::newRow("Esc") << "list" << QKeySequence(Qt::Key_Escape) << "stop";
         // The edits keep their own keys.
         QTest::newRow("Delete in the comparison box")
@@ -1082,6 +1192,29 @@ private slots:
         const auto press = [&] {
             QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
         };
+        if (effect == "verify") {
+            MakeFile(QStringLiteral("keys.md5"), (RefereeDigest(4, "one") + "  key1\n").toUtf8());
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &form, [&] {
+                if (!form.VerifyDialog->isVisible())
+                    return;
+                answer.stop();
+                form.VerifyDialog->setDirectory(FDir.path());
+                form.VerifyDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("keys.md5"));
+                QDialog* dialog = form.VerifyDialog;
+                dialog->accept();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            answer.start(10);
+            press();
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            QCOMPARE(List(form)->rowCount(), 5);
+            probe->Release(slow);
+            QTRY_COMPARE(Statuses(form)[4], QStringLiteral("OK"));
+            return;
+        }
         if (effect == "add") {
             QVERIFY(AnswerAddDialog(form, false, press));
             QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
