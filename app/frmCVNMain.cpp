@@ -496,6 +496,8 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
     const std::optional<TPastedDigest> pasted =
         PastedDigest(FileComparisonEdit->text().toStdString());
+    if (pasted && pasted->Digest.size() == 8 && ShowStandardCRCHint(pasted->Digest))
+        return;
     const int chosen = AlgorithmItems->ItemIndex();
     const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
     // The standard CRC-32 (tagged CRC32) is not one of the choices.
@@ -515,6 +517,42 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
                      .arg(name)
                      .toHtmlEscaped()));
     FileAlgorithmHint->setAccessibleName(text);
+    FileAlgorithmHint->setToolTip(text);
+    PlaceFileAlgorithmHint();
+}
+
+bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
+    const QModelIndex current = FileListView->currentIndex();
+    if (!current.isValid())
+        return false;
+    TCVNInfo& info = *FileListModel->Info(current.row());
+    const QString value = QString::fromStdString(pasted);
+    if (info.FileMissing || SameTextAscii(value, info.CRC32Digest))
+        return false;
+    if (info.CRC32ISODigest.isEmpty()) {
+        // Worked out for this row alone; the hint follows once it is known.
+        if (!info.CRC32ISOWanted && FileThread != nullptr) {
+            info.CRC32ISOWanted = true;
+            RefreshInfoStatus(info);
+            FileThread->WantFor(info.Id, TAlgorithm::CRC32ISO);
+            ShowStopped(false);
+        }
+        return false;
+    }
+    if (!SameTextAscii(value, info.CRC32ISODigest))
+        return false;
+    const QString text = Translate(
+        QStringLiteral("StandardCRCHint"),
+        QStringLiteral(
+            "Matches the standard CRC-32 (other tools' CRC32), not this program's CRC32"));
+    FileAlgorithmHint->setText(text.toHtmlEscaped());
+    FileAlgorithmHint->setToolTip(text);
+    FileAlgorithmHint->setAccessibleName(text);
+    PlaceFileAlgorithmHint();
+    return true;
+}
+
+void TCVNMainForm::PlaceFileAlgorithmHint() {
     const int left = FileComparisonLabel->x() + FileComparisonLabel->width() + 8;
     FileAlgorithmHint->setGeometry(left, FileComparisonLabel->y(), FileImage->x() - 8 - left,
                                    FileComparisonLabel->height());

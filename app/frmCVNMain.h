@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -106,6 +107,10 @@ public:
     void ElideTextHint();
     void UpdateFileComparison();
     void ShowFileAlgorithmHint();
+    // For an 8-digit value that is not the current row's CRC32: when it is the row's standard
+    // CRC-32, says so in FileAlgorithmHint and returns true; asks the worker for that CRC first.
+    bool ShowStandardCRCHint(const std::string& pasted);
+    void PlaceFileAlgorithmHint();
     void UpdateTextComparison();
 
 protected:

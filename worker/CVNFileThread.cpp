@@ -94,6 +94,22 @@ void TCVNFileThread::Want(TAlgorithm algorithm) {
     FWake.notify_all();
 }
 
+void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
+    {
+        const std::lock_guard lock(FLock);
+        TEntry* entry = Find(id);
+        const uint8_t bit = BitOf(algorithm);
+        if (entry == nullptr || (entry->Known & bit) != 0)
+            return;
+        entry->Missing |= bit;
+        entry->Failures = 0;
+        FScanStart = 0;
+        FStopped = false;
+        RequestWork();
+    }
+    FWake.notify_all();
+}
+
 void TCVNFileThread::Stop() {
     const std::lock_guard lock(FLock);
     FStopped = true;

@@ -42,6 +42,8 @@ public:
     // Every row wants this algorithm's digest too; failed rows are tried again at once. Ends a
     // Stop. Cost O(rows).
     void Want(TAlgorithm algorithm);
+    // The row wants this algorithm's digest too, unless it has it. Ends a Stop. Cost O(log rows).
+    void WantFor(TRowId id, TAlgorithm algorithm);
     // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
     // Resume, Add or Want.
     void Stop();

@@ -1130,6 +1130,41 @@ private slots:
         QVERIFY(form.VerifySummaryLabel->isHidden());
     }
 
+    // A pasted 8-digit value that is not our CRC32 of the current file is tried as the standard
+    // CRC-32 (as zlib computes it) of that file alone, and told apart from ours.
+    void standardCRCOfThePastedValue_data() {
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("standard CRC-32, CRC32 chosen") << 0 << "6c844e92" << true;
+        QTest::newRow("standard CRC-32, MD5 chosen") << 4 << "6C844E92" << true;
+        QTest::newRow("another value") << 0 << "12345678" << false;
+    }
+
+    void standardCRCOfThePastedValue() {
+        QFETCH(int, algorithm);
+        QFETCH(QString, pasted);
+        QFETCH(bool, told);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        const QString file = MakeFile(QStringLiteral("crc"), "good");
+        ChooseAlgorithm(form, algorithm);
+        Drop(form, {file});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        form.FileComparisonEdit->setText(pasted);
+        QTRY_COMPARE(List(form)->Info(0)->CRC32ISODigest, QStringLiteral("6C844E92"));
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        const QString hint =
+            form.FileAlgorithmHint->isHidden() ? QString() : form.FileAlgorithmHint->text();
+        QCOMPARE(hint.contains(QStringLiteral("standard CRC-32")), told);
+        if (told)
+            QCOMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not this "
+                                    "program's CRC32"));
+        // Only the current row's file was read again.
+        QCOMPARE(probe->CallsFor(file), 2);
+    }
+
     void shortcuts_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QKeySequence>("keys");
