@@ -185,6 +185,9 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    FolderDialog = new QFileDialog(this);
+    FolderDialog->setFileMode(QFileDialog::Directory);
+    FolderDialog->setOption(QFileDialog::ShowDirsOnly);
     VerifyDialog = new QFileDialog(this);
     VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
     VerifyDialog->setNameFilters(
@@ -253,6 +256,9 @@ void TCVNMainForm::SetUpFileListMenu() {
     AddItem = entry("AddItem", QStringLiteral("&Add files..."),
                     {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
                     &TCVNMainForm::AddButtonClick);
+    AddFolderItem = entry("AddFolderItem", QStringLiteral("Add fo&lder..."),
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, this,
+                          &TCVNMainForm::AddFolderItemClick);
     VerifyItem = entry("VerifyItem", QStringLiteral("&Verify checksum file..."),
                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, this,
                        &TCVNMainForm::VerifyItemClick);
@@ -382,6 +388,8 @@ void TCVNMainForm::FormCreate() {
 
     for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
         button->setAccessibleName(button->toolTip());
+    FolderDialog->setWindowTitle(
+        QString(AddFolderItem->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     VerifyDialog->setWindowTitle(
         QString(VerifyItem->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
@@ -822,6 +830,15 @@ void TCVNMainForm::ShowNote(const QString& objectName, const QString& text) {
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setModal(false);
     note->show();
+}
+
+void TCVNMainForm::AddFolderItemClick() {
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (!FAddFolder.isEmpty())
+        FolderDialog->setDirectory(FAddFolder);
+    if (FolderDialog->exec() != QDialog::Accepted)
+        return;
+    AddPaths(FolderDialog->selectedFiles());
 }
 
 void TCVNMainForm::VerifyItemClick() {

@@ -77,6 +77,9 @@ public:
     // disabled.
     QMenu* FileListMenu;
     QAction* AddItem;
+    // Adds the files below a folder chosen in FolderDialog, as a dropped folder.
+    QAction* AddFolderItem;
+    QFileDialog* FolderDialog;
     // Lists the files of checksum files chosen in VerifyDialog with the digests their lines
     // expect; each row's Status then shows its verdict.
     QAction* VerifyItem;
@@ -157,6 +160,7 @@ private:
     // A note that does not keep the user from the list.
     void ShowNote(const QString& objectName, const QString& text);
     void VerifyItemClick();
+    void AddFolderItemClick();
     // Counts the verdicts anew; always after rows came or went, else only while rows verify.
     void UpdateVerifySummary(bool rowsChanged);
     QString StatusHint(const TCVNInfo& info) const;

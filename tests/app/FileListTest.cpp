@@ -1179,6 +1179,8 @@ private slots:
         QTest::newRow("Ctrl+Shift+C")
             << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
         QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("Ctrl+Shift+A on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "add folder";
         QTest::newRow("Ctrl+Shift+O on the Text page")
             << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "verify";
         QTest::newRow("Esc") << "list" << QKeySequence(Qt::Key_Escape) << "stop";
@@ -1227,6 +1229,29 @@ private slots:
         const auto press = [&] {
             QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
         };
+        if (effect == "add folder") {
+            QDir(FDir.path()).mkpath(QStringLiteral("keys/sub"));
+            MakeFile(QStringLiteral("keys/sub/key5"), "five");
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &form, [&] {
+                if (!form.FolderDialog->isVisible())
+                    return;
+                answer.stop();
+                form.FolderDialog->setDirectory(FDir.path());
+                form.FolderDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("keys"));
+                QDialog* dialog = form.FolderDialog;
+                dialog->accept();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            answer.start(10);
+            press();
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            QTRY_COMPARE(List(form)->rowCount(), 5);
+            QCOMPARE(List(form)->Info(4)->FileName, PathOf(QStringLiteral("keys/sub/key5")));
+            return;
+        }
         if (effect == "verify") {
             MakeFile(QStringLiteral("keys.md5"), (RefereeDigest(4, "one") + "  key1\n").toUtf8());
             QTimer answer;
