@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -1068,6 +1070,8 @@ void TCVNMainForm::StoreResults() {
     UpdateSaveItem();
     if (last >= 0)
         UpdateVerifySummary(false);
+    if (last >= 0)
+        GoOnSaving();
     if (progressShown && !FStatusWidened) {
         // Room for the progress text; the file names give way.
         FStatusWidened = true;
@@ -1184,35 +1188,101 @@ QList<int> TCVNMainForm::RowsToSave() const {
 }
 
 void TCVNMainForm::UpdateSaveItem() {
-    const int algorithm = AlgorithmItems->ItemIndex();
-    const QList<int> rows = RowsToSave();
-    SaveChecksumsItem->setEnabled(!rows.isEmpty() &&
-                                  std::all_of(rows.begin(), rows.end(), [&](int row) {
-                                      return !FileListModel->Info(row)->Digest(algorithm).isEmpty();
-                                  }));
+    SaveChecksumsItem->setEnabled(FileListModel->Count() > 0);
 }
 
 void TCVNMainForm::SaveChecksumsItemClick() {
-    UpdateSaveItem();
-    if (!SaveChecksumsItem->isEnabled() || SaveDialog->exec() != QDialog::Accepted ||
-        SaveDialog->selectedFiles().isEmpty())
+    const QList<int> rows = RowsToSave();
+    if (rows.isEmpty() || FPendingSave)
         return;
-    const std::filesystem::path list(SaveDialog->selectedFiles().first().toStdU16String());
     const int algorithm = AlgorithmItems->ItemIndex();
+    QStringList missing;
+    for (int row : rows)
+        if (FileListModel->Info(row)->FileMissing &&
+            FileListModel->Info(row)->Digest(algorithm).isEmpty())
+            missing << QDir::toNativeSeparators(FileListModel->Info(row)->FileName);
+    if (!missing.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(),
+                             Translate(QStringLiteral("SaveMissing"),
+                                       QStringLiteral("These files are missing, so their "
+                                                      "checksums cannot be saved:")) +
+                                 QStringLiteral("\n") + missing.join(QLatin1Char('\n')));
+        return;
+    }
+    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+        return;
+    TPendingSave pending;
+    pending.ShownName = SaveDialog->selectedFiles().first();
+    pending.List = std::filesystem::path(pending.ShownName.toStdU16String());
+    pending.Algorithm = algorithm;
+    for (int row : rows)
+        pending.Ids.push_back(FileListModel->Info(row)->Id);
+    FPendingSave = std::move(pending);
+    // The digests still missing are worked out first.
+    if (FStopped && FileThread != nullptr) {
+        FileThread->Resume();
+        ShowStopped(false);
+    }
+    GoOnSaving();
+}
+
+void TCVNMainForm::GoOnSaving() {
+    if (!FPendingSave)
+        return;
+    const TPendingSave& pending = *FPendingSave;
+    std::vector<TCVNInfo*> infos;
+    int known = 0;
+    // Rows removed meanwhile are left out.
+    for (TRowId id : pending.Ids)
+        if (const int row = FileListModel->RowOfId(id); row >= 0) {
+            infos.push_back(FileListModel->Info(row));
+            known += infos.back()->Digest(pending.Algorithm).isEmpty() ? 0 : 1;
+        }
+    if (known < static_cast<int>(infos.size())) {
+        if (SaveProgress == nullptr) {
+            SaveProgress = new QProgressDialog(this);
+            SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+            SaveProgress->setWindowTitle(windowTitle());
+            SaveProgress->setMinimumDuration(0);
+            SaveProgress->setAutoReset(false);
+            SaveProgress->setAutoClose(false);
+            connect(SaveProgress, &QProgressDialog::canceled, this, [this] {
+                FPendingSave.reset();
+                SaveProgress->deleteLater();
+                SaveProgress = nullptr;
+            });
+        }
+        const QString text = Translate(QStringLiteral("SaveWaiting"),
+                                       QStringLiteral("Waiting for %1 of %2 checksums..."))
+                                 .arg(static_cast<int>(infos.size()) - known)
+                                 .arg(infos.size());
+        SaveProgress->setLabelText(text);
+        SaveProgress->setAccessibleName(text);
+        SaveProgress->setMaximum(static_cast<int>(infos.size()));
+        SaveProgress->setValue(known);
+        SaveProgress->show();
+        return;
+    }
+    if (SaveProgress != nullptr) {
+        SaveProgress->hide();
+        SaveProgress->deleteLater();
+        SaveProgress = nullptr;
+    }
+    const TPendingSave done = std::move(*FPendingSave);
+    FPendingSave.reset();
     // The coreutils format, lower-case digests as the tools write them; names below the list's
     // folder relative to it, so that the folder can move with its list.
     std::string text;
-    for (int row : RowsToSave()) {
-        TCVNInfo& info = *FileListModel->Info(row);
+    for (const TCVNInfo* info : infos) {
         const std::string name =
-            NameInList(list, std::filesystem::path(info.FileName.toStdU16String()));
-        text += SumLine(info.Digest(algorithm).toLower().toStdString(), name) + "\n";
+            NameInList(done.List, std::filesystem::path(info->FileName.toStdU16String()));
+        text += SumLine(info->Digest(done.Algorithm).toLower().toStdString(), name) + "\n";
     }
     try {
-        WriteFileAtomically(list, text);
+        WriteFileAtomically(done.List, text);
     } catch (const std::system_error& error) {
         QMessageBox::warning(this, windowTitle(),
-                             SaveDialog->selectedFiles().first() + QStringLiteral(": ") +
+                             done.ShownName + QStringLiteral(": ") +
                                  QString::fromStdString(error.code().message()));
     }
 }

@@ -4,8 +4,12 @@
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
+#include <QString>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -92,9 +97,11 @@ public:
     QAction* OpenFolderItem;
     QAction* RemoveItem;
     // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
-    // a checksum file chosen in SaveDialog; offered once those digests are all known.
+    // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
+    // many, and the file is written once they are known (or nothing, when it is cancelled).
     QAction* SaveChecksumsItem;
     QFileDialog* SaveDialog;
+    QProgressDialog* SaveProgress = nullptr;
 
     // Adds files, and the files below folders (walked off the window thread, then added as one
     // insert); what the walk passes over or cannot read is told in a note. A checksum file known
@@ -187,6 +194,15 @@ private:
     // The rows Save checksums writes, from the top.
     QList<int> RowsToSave() const;
     void UpdateSaveItem();
+    // Writes the pending checksum file once its digests are all known; else shows how many wait.
+    void GoOnSaving();
+    struct TPendingSave {
+        std::filesystem::path List;
+        QString ShownName;
+        std::vector<TRowId> Ids;
+        int Algorithm = 0;
+    };
+    std::optional<TPendingSave> FPendingSave;
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost

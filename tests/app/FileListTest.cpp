@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -431,7 +432,7 @@ private slots:
     }
 
     // The digests of the chosen algorithm go to a checksum file that sha256sum -c accepts, names
-    // relative to its folder; offered once the digests are all known.
+    // relative to its folder; written once the digests are all known.
     void savingChecksums() {
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup());
@@ -443,9 +444,6 @@ private slots:
         ChooseAlgorithm(form, 2);
         Drop(form, paths);
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QVERIFY(!form.SaveChecksumsItem->isEnabled());
-        probe->Release(paths[0]);
-        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Done"}));
         QVERIFY(form.SaveChecksumsItem->isEnabled());
 
         const QString list = PathOf(QStringLiteral("save/SHA256SUMS"));
@@ -464,6 +462,13 @@ private slots:
         });
         answer.start(10);
         form.SaveChecksumsItem->trigger();
+        // Written once the digests are known: the held one blocks the rows below it.
+        QVERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
+        QCOMPARE(form.SaveProgress->labelText(), QStringLiteral("Waiting for 3 of 3 checksums..."));
+        QVERIFY(!QFile::exists(list));
+        probe->Release(paths[0]);
+        QTRY_VERIFY(QFile::exists(list));
+        QVERIFY(form.SaveProgress == nullptr);
 
         QFile saved(list);
         QVERIFY(saved.open(QIODevice::ReadOnly));
