@@ -700,11 +700,13 @@ void TCVNMainForm::FileTabSheetResize() {
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
     StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
-    // On the list label's line, from the label's end to the Stop button.
-    const int summaryLeft = FileLabel->x() + FileLabel->width() + 8;
-    VerifySummaryLabel->setGeometry(summaryLeft, FileLabel->y() - 2,
-                                    std::max(0, StopButton->x() - 8 - summaryLeft),
-                                    FileLabel->height() + 4);
+    // Just below the list, on the result label's line, up to the list's right edge.
+    const int summaryLeft = FileResultLabel->x() + FileResultLabel->width() + 8;
+    VerifySummaryLabel->setGeometry(
+        summaryLeft, FileResultLabel->y() - 2,
+        std::max(0, FileListView->x() + FileListView->width() - summaryLeft),
+        FileResultLabel->height() + 4);
+    ElideVerifySummary();
     ShowFileAlgorithmHint();
 }
 
@@ -944,9 +946,15 @@ void TCVNMainForm::UpdateVerifySummary(bool rowsChanged) {
         text += QStringLiteral(", ") +
                 Translate(QStringLiteral("VerifyPending"), QStringLiteral("%1 to check"))
                     .arg(counts[TCVNInfo::NoVerdict]);
-    VerifySummaryLabel->setText(text);
+    VerifySummaryLabel->setToolTip(text);
     VerifySummaryLabel->setAccessibleName(text);
-    FileTabSheetResize();
+    ElideVerifySummary();
+}
+
+void TCVNMainForm::ElideVerifySummary() {
+    // The counts from the left, as far as they fit; the whole text is in the tooltip.
+    VerifySummaryLabel->setText(VerifySummaryLabel->fontMetrics().elidedText(
+        VerifySummaryLabel->toolTip(), Qt::ElideRight, VerifySummaryLabel->width()));
 }
 
 QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {

@@ -89,8 +89,9 @@ public:
     // expect; each row's Status then shows its verdict.
     QAction* VerifyItem;
     QFileDialog* VerifyDialog;
-    // Above the list's right end: how many listed lines verified, mismatched, are missing;
-    // hidden while no row comes from a checksum file.
+    // Below the list's right end: how many listed lines verified, mismatched, are missing
+    // (cut to its room; the whole text is its tooltip and accessible name); hidden while no row
+    // comes from a checksum file.
     QLabel* VerifySummaryLabel;
     QAction* CopySumLinesItem;
     QAction* CopyDigestsItem;
@@ -170,6 +171,7 @@ private:
     void AddFolderItemClick();
     // Counts the verdicts anew; always after rows came or went, else only while rows verify.
     void UpdateVerifySummary(bool rowsChanged);
+    void ElideVerifySummary();
     QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);

@@ -1089,7 +1089,7 @@ private slots:
         // The second line, named by its number.
         QVERIFY2(note->text().contains(QStringLiteral(" 2).")), qPrintable(note->text()));
         QTRY_COMPARE(Statuses(form), verdicts);
-        QCOMPARE(form.VerifySummaryLabel->text(), summary);
+        QCOMPARE(form.VerifySummaryLabel->toolTip(), summary);
         QVERIFY(!form.VerifySummaryLabel->isHidden());
         QCOMPARE(form.VerifySummaryLabel->accessibleName(), summary);
         // The digest column shows the chosen algorithm, as for every row.
@@ -1104,7 +1104,7 @@ private slots:
         ChooseAlgorithm(form, 1);
         QTRY_COMPARE(Column(form, TFileListModel::DigestColumn)[0], RefereeDigest(1, "good"));
         QCOMPARE(Statuses(form), verdicts);
-        QCOMPARE(form.VerifySummaryLabel->text(), summary);
+        QCOMPARE(form.VerifySummaryLabel->toolTip(), summary);
 
         form.CleanUpButton->click();
         QVERIFY(form.VerifySummaryLabel->isHidden());
