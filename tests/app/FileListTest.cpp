@@ -1106,6 +1106,25 @@ private slots:
         QCOMPARE(Statuses(form), verdicts);
         QCOMPARE(form.VerifySummaryLabel->toolTip(), summary);
 
+        // A missing file has no digest to save: told before any file is chosen.
+        QString told;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                told = box->text();
+                box->close();
+            } else if (form.SaveDialog->isVisible()) {
+                answer.stop();
+                form.SaveDialog->reject();
+            }
+        });
+        answer.start(10);
+        form.SaveChecksumsItem->trigger();
+        QVERIFY2(told.endsWith(QDir::toNativeSeparators(PathOf(QStringLiteral("verify/sub/gone")))),
+                 qPrintable(told));
+        QVERIFY(form.SaveProgress == nullptr);
+
         form.CleanUpButton->click();
         QVERIFY(form.VerifySummaryLabel->isHidden());
     }
