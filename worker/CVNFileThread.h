@@ -32,7 +32,7 @@ public:
     TCVNFileThread(const TCVNFileThread&) = delete;
     TCVNFileThread& operator=(const TCVNFileThread&) = delete;
 
-    // New rows at the end, each wanting its job's digest; their ids greater than any before.
+    // New rows at the end, each wanting its job's digests; their ids greater than any before.
     // Ends a Stop. Cost O(jobs).
     void Add(std::vector<TFileJob> jobs);
     // Forgets the rows; the digest in progress of one of them is abandoned and nothing is told
