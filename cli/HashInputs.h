@@ -21,9 +21,10 @@ struct THashOutcome {
     bool Missing = false; // the input does not exist
 };
 
-// Hashes every input and hands each outcome to deliver, in the order of the list, on the
-// calling thread, before the next input's outcome. Regular files go through the same reading
-// code as the window; standard input, pipes and devices are read to their end. Runtime cost: one
-// pass over every input's bytes.
-void HashInputs(const std::vector<THashInput>& inputs,
+// Hashes every input on up to `jobs` threads (0: one per usable processor) and hands each outcome
+// to deliver, in the order of the list, on the calling thread, whatever order they finish in.
+// Regular files go through the same reading code as the window; standard input, pipes and
+// devices are read to their end, in order, on the calling thread. Runtime cost: one pass over
+// every input's bytes; memory for a bounded number of outcomes in flight.
+void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
                 const std::function<void(std::size_t index, THashOutcome outcome)>& deliver);

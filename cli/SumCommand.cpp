@@ -150,7 +150,7 @@ private:
         const std::vector<THashInput> inputs = InputsOfOperands(notes, failed);
         const TSumLineStyle style{Options.Tag ? SumTag(Options.Algorithm) : std::string_view(),
                                   Options.Binary, !Options.Zero};
-        HashInputs(inputs, [&](std::size_t index, THashOutcome outcome) {
+        HashInputs(inputs, Options.Jobs, [&](std::size_t index, THashOutcome outcome) {
             notes.WriteBefore(index, Out, Err);
             const std::string& name = inputs[index].Name;
             if (outcome.Digest.empty()) {
@@ -223,7 +223,7 @@ private:
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
         std::size_t unreadable = 0, mismatched = 0, matched = 0;
-        HashInputs(inputs, [&](std::size_t index, THashOutcome outcome) {
+        HashInputs(inputs, Options.Jobs, [&](std::size_t index, THashOutcome outcome) {
             notes.WriteBefore(index, Out, Err);
             const std::string& name = inputs[index].Name;
             if (outcome.Digest.empty() && outcome.Missing && Options.IgnoreMissing)
@@ -269,7 +269,7 @@ private:
     // A CRC from another tool fails against this program's CRC32; say so when it is the
     // standard CRC-32 of the file, so that the user knows what to choose.
     void TellOtherCRC(const std::string& name, const std::string& expected) {
-        HashInputs({{name, TAlgorithm::CRC32ISO}}, [&](std::size_t, THashOutcome outcome) {
+        HashInputs({{name, TAlgorithm::CRC32ISO}}, 1, [&](std::size_t, THashOutcome outcome) {
             if (SameTextAscii<char>(outcome.Digest, expected))
                 Complain(name, "matches the standard CRC-32 (-a crc32-iso), not this program's "
                                "CRC32");

@@ -18,6 +18,8 @@ With no FILE, or when FILE is -, read standard input.
                           and disable file name escaping
   -r, --recursive       hash the files below each FILE that is a folder,
                           sorted by the bytes of their names
+  -j, --jobs=N          hash N files at a time (default: one per processor
+                          this process may use); the output stays in order
   -u, --upper           print digests in upper case
   -l, --lower           print digests in lower case (the default)
   -t, --string=TEXT     print the digest of TEXT instead of files

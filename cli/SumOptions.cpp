@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct TOptionDef {
 
 // The coreutils options first, in their order, so that an ambiguous prefix lists the same
 // possibilities; then this program's own.
-constexpr std::array<TOptionDef, 18> OptionDefs{{
+constexpr std::array<TOptionDef, 19> OptionDefs{{
     {'c', "check", TArgument::Optional}, // --check=FILE: the form of older versions
     {'\0', "ignore-missing", TArgument::None},
     {'\0', "quiet", TArgument::None},
@@ -39,6 +40,7 @@ constexpr std::array<TOptionDef, 18> OptionDefs{{
     {'t', "string", TArgument::Required},
     {'e', "encoding", TArgument::Required},
     {'r', "recursive", TArgument::None},
+    {'j', "jobs", TArgument::Required},
 }};
 
 constexpr std::array<std::pair<std::string_view, TAlgorithm>, 6> AlgorithmNames{{
@@ -79,6 +81,22 @@ int EncodingIndexOfName(std::string_view value) {
     if (name == "utf8")
         return 2;
     throw ESumUsage("invalid encoding '" + std::string(value) + "' (choose ansi, unicode or utf8)");
+}
+
+// Far more threads than any machine has processors would only cost memory.
+constexpr unsigned MaxJobs = 1024;
+
+unsigned JobsOfValue(std::string_view value) {
+    unsigned jobs = 0;
+    bool valid = !value.empty() && value.size() <= 4;
+    for (char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        jobs = jobs * 10 + unsigned(c - '0');
+    }
+    if (!valid || jobs == 0 || jobs > MaxJobs)
+        throw ESumUsage("invalid number of jobs '" + std::string(value) + "' (choose 1 to " +
+                        std::to_string(MaxJobs) + ")");
+    return jobs;
 }
 
 // An exact name, else the one option whose name the text starts.
@@ -199,6 +217,8 @@ private:
             Options.Zero = true;
         } else if (name == "recursive") {
             Options.Recursive = true;
+        } else if (name == "jobs") {
+            Options.Jobs = JobsOfValue(*value);
         } else if (name == "ignore-missing") {
             Options.IgnoreMissing = true;
         } else if (name == "strict") {

@@ -24,6 +24,7 @@ struct TSumOptions {
     bool Binary = false;         // the '*' marker
     bool Zero = false;           // lines end with NUL, names are not escaped
     bool Recursive = false;      // folders stand for the files below them
+    unsigned Jobs = 0;           // files hashed at a time; 0 means one per usable processor
     bool IgnoreMissing = false;
     bool Strict = false;
     TCheckOutput CheckOutput = TCheckOutput::Normal;

@@ -65,35 +65,38 @@ private:
 
 // The CRC engine's reader over a file, opened shared like HashFile's and read to its end the same
 // way: a file that shrank or a failed read raises an error instead of ending the checksum early.
+// Each chunk is a whole block where the stream holds it, for the engine to fold without a copy.
 class TCRCFileReader {
 public:
     TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon,
-                   TProgressSink* progress)
-        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon), FProgress(progress) {}
+                   TProgressSink* progress, const TReadPlan& plan)
+        : CurrentStream(fileName, plan), FToEnd(CurrentStream), FAbandon(abandon),
+          FProgress(progress) {}
 
     int64_t Position() const { return FPosition; }
 
-    uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
+    // Empty at the end.
+    std::span<const uint8_t> ReadChunk() {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
-        // Told once per 64 KiB: the CRC's 2 KiB chunks go by too fast to tell each.
-        if (FProgress != nullptr && FPosition >= FReportedAt) {
+        // Told once per 64 KiB, the most a chunk holds when there is a sink: a block at a time
+        // goes by too fast to need telling more often.
+        int64_t most = UINT32_MAX;
+        if (FProgress != nullptr) {
             FProgress->Report(0, std::max(FToEnd.ReportedSize(), FPosition), FPosition);
-            FReportedAt = FPosition + ProgressStep;
+            most = ProgressStep;
         }
-        const int64_t n = FToEnd.Read(buffer, count);
-        FPosition += n;
-        return static_cast<uint32_t>(n);
+        const std::span<const uint8_t> chunk = FToEnd.Next(most);
+        FPosition += static_cast<int64_t>(chunk.size());
+        return chunk;
     }
-    uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
 
 private:
     TFileStream CurrentStream;
-    TReadToEnd FToEnd;
+    TFileReadToEnd FToEnd;
     const std::atomic<bool>* FAbandon;
     TProgressSink* FProgress;
     int64_t FPosition = 0;
-    int64_t FReportedAt = 0;
     static constexpr int64_t ProgressStep = 64 << 10;
 };
 
@@ -149,18 +152,39 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon, TProgressSink* progress) {
+    return DigestOfFileWithPlan(algorithm, fileName, abandon, progress, ReadPlanFor(algorithm));
+}
+
+TReadPlan ReadPlanFor(TAlgorithm algorithm) {
+    TReadPlan plan = DefaultReadPlan;
+    // The CRC folds a block many times faster than the system copies the next one: a helper
+    // thread would only add hand-overs (corvanth-bench FileRead, 256 KiB blocks, a cached GiB:
+    // 0.20 s without, 0.26 s with).
+    if (CRCKindOf(algorithm))
+        plan.ReadAhead = false;
+    return plan;
+}
+
+std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress,
+                                 const TReadPlan& plan) {
     const std::optional<CRCKind> kind = CRCKindOf(algorithm);
     if (!kind) {
+        // HashFile, with the plan.
+        TFileStream stream(fileName, plan);
         TAbandonSink sink(abandon, progress);
-        return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
-                        abandon != nullptr || progress != nullptr ? &sink : nullptr);
+        return HashStreamToEnd(HashClassOf(algorithm), stream, &TFormat_HEX::Class(),
+                               abandon != nullptr || progress != nullptr ? &sink : nullptr);
     }
-    TCRCFileReader reader(fileName, abandon, progress);
-    // No total to go by: the reader's 0 at the end stops the checksum.
-    const std::string digest = CRCText(CRCOfReader(*kind, UINT64_MAX, reader));
+    TCRCFileReader reader(fileName, abandon, progress, plan);
+    CRCState crc;
+    CRCPrepareKind(crc, *kind);
+    uint32_t checksum = CRCFeed(crc, nullptr, 0);
+    for (std::span<const uint8_t> chunk; !(chunk = reader.ReadChunk()).empty();)
+        checksum = CRCFeed(crc, chunk.data(), static_cast<uint32_t>(chunk.size()));
     if (progress != nullptr)
         progress->Report(0, reader.Position(), reader.Position());
-    return digest;
+    return CRCText(checksum);
 }
 
 std::string FailureReasonOf(const std::exception& error) {

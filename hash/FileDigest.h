@@ -53,6 +53,13 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon = nullptr,
                          TProgressSink* progress = nullptr);
+// How DigestOfFile reads a file for the algorithm: DefaultReadPlan, without the read-ahead
+// thread where it does not pay.
+TReadPlan ReadPlanFor(TAlgorithm algorithm);
+// The same, reading the file as the plan says (see TReadPlan).
+std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress,
+                                 const TReadPlan& plan);
 
 // The reason a file digest failed, in the system's words where there are some ("No such file or
 // directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read

@@ -67,9 +67,13 @@ int CreateTemporary(const fs::path& path, fs::path& temporary) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".";
+        name.append(path.filename().string())
+            .append(".")
+            .append(std::to_string(random() % 1000000000))
+            .append(".tmp");
         temporary = path;
-        temporary.replace_filename("." + path.filename().string() + "." +
-                                   std::to_string(random() % 1000000000) + ".tmp");
+        temporary.replace_filename(name);
         const int fd = OpenNew(temporary);
         if (fd >= 0 || errno != EEXIST)
             return fd;

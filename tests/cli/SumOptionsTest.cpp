@@ -68,6 +68,20 @@ TEST(SumOptions, TheLastOfQuietStatusAndWarnApplies) {
         EXPECT_EQ(ParseSumOptions(given).CheckOutput, output) << testing::PrintToString(given);
 }
 
+TEST(SumOptions, JobsTakeACountOrDefaultToTheProcessors) {
+    const std::pair<Args, unsigned> cases[] = {
+        {{"x"}, 0},
+        {{"-j", "3", "x"}, 3},
+        {{"--jobs=12"}, 12},
+        {{"-rj1024"}, 1024},
+        {{"-c", "sums", "--job", "2"}, 2},
+    };
+    for (const auto& [given, jobs] : cases) {
+        SCOPED_TRACE(testing::PrintToString(given));
+        EXPECT_EQ(ParseSumOptions(given).Jobs, jobs);
+    }
+}
+
 TEST(SumOptions, RefusesWhatItCannotObey) {
     const std::pair<Args, std::string> cases[] = {
         {{"-a", "crc16"}, "invalid algorithm 'crc16'"},
@@ -86,6 +100,11 @@ TEST(SumOptions, RefusesWhatItCannotObey) {
         {{"-l", "-c", "sums"}, "--lower is meaningless when checking sums"},
         {{"-c", "-u"}, "--upper is meaningless when checking sums"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
+        {{"-j", "0"}, "invalid number of jobs '0' (choose 1 to 1024)"},
+        {{"--jobs=1025"}, "invalid number of jobs '1025'"},
+        {{"-j", "-1"}, "invalid number of jobs '-1'"},
+        {{"-j2x"}, "invalid number of jobs '2x'"},
+        {{"--jobs="}, "invalid number of jobs ''"},
         // The coreutils tools' checks, in their order.
         {{"--tag", "--text", "-c", "-z"}, "--tag does not support --text mode"},
         {{"-c", "-z", "--tag", "-b"},

@@ -134,11 +134,16 @@ protected:
     // Runs the program in the fixture folder (or in folder), with input on a pipe as its
     // standard input and a locale whose ANSI code page is 1252 (or the locale variables given).
     // command, when given, runs the program in place of the built one.
+    // With oneStream, complaints go to the standard output too, so their place among the
+    // results shows.
     static TRun Run(const Args& args, std::string_view input = {}, const Args& command = {},
-                    const fs::path& folder = {}, const Args& locale = {"LC_ALL=en_US.UTF-8"}) {
+                    const fs::path& folder = {}, const Args& locale = {"LC_ALL=en_US.UTF-8"},
+                    bool oneStream = false) {
         const fs::path outPath = Root / "stdout", errPath = Root / "stderr";
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd =
+            oneStream ? fcntl(outFd, F_DUPFD_CLOEXEC, 0)
+                      : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int inPipe[2];
         EXPECT_TRUE(outFd >= 0 && errFd >= 0 && pipe2(inPipe, O_CLOEXEC) == 0);
 
@@ -188,6 +193,10 @@ protected:
     // printable character.
     static TRun RunPeer(const std::string& program, const Args& args, std::string_view input = {}) {
         return Run(args, input, {program}, {}, {"LC_ALL=C.UTF-8"});
+    }
+
+    static TRun RunOneStream(const Args& args, std::string_view input = {}) {
+        return Run(args, input, {}, {}, {"LC_ALL=en_US.UTF-8"}, true);
     }
 
     static inline fs::path Root, Files;
@@ -596,6 +605,71 @@ TEST_F(SumProgram, RecursiveListsPassCoreutilsCheck) {
     fs::remove_all(Files / "tree");
 }
 
+// Any number of jobs prints what one job prints, byte for byte and in the same order, complaints
+// included, with the same exit status; standard input is read once, at its turn. The operands
+// are more than the jobs' window, slow ones come first, and files fail among them; the same
+// through -c and -r.
+TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
+    Args names;
+    fs::create_directories(Files / "tree" / "inner");
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = std::to_string(i).insert(0, 1, 'n');
+        Write(name, std::string(std::size_t(i * 37 % 1000), char(i)));
+        Write((i % 2 ? "tree/inner/" : "tree/") + name, std::string(std::size_t(i), char(i)));
+        names.insert(names.end(), {"big", name, i % 50 == 0 ? "missing" : "a"});
+    }
+    for (const Args& tail : {Args{"-", "folder", "-"}, Args{"digits"}}) {
+        Args operands = names;
+        operands.insert(operands.end(), tail.begin(), tail.end());
+        for (const auto& [algorithm, kind] : {Algorithms[0], Algorithms[2]}) {
+            SCOPED_TRACE(std::string(algorithm) + " " + tail.front());
+            Args oneJob{"-a", algorithm, "-j", "1"};
+            oneJob.insert(oneJob.end(), operands.begin(), operands.end());
+            const TRun expected = RunOneStream(oneJob, Big);
+            ASSERT_EQ(expected.Status, 1);
+            EXPECT_NE(
+                expected.Out.find("  n50\ncorvanth-sum: missing: No such file or directory\n"),
+                std::string::npos);
+            if (tail.front() == "-") {
+                EXPECT_TRUE(expected.Out.ends_with(Lower(ExpectedDigest(kind, Big)) +
+                                                   "  -\ncorvanth-sum: folder: Is a directory\n" +
+                                                   Lower(ExpectedDigest(kind, "")) + "  -\n"));
+            }
+
+            // The same list through the check mode, with a line of the wrong length, a file that
+            // does not match and one that is missing.
+            Args hashOnly{"-a", algorithm, "-j", "1"};
+            hashOnly.insert(hashOnly.end(), names.begin(), names.end());
+            const std::string a = Lower(ExpectedDigest(kind, "a"));
+            const std::string list =
+                Run(hashOnly).Out + "0123  abc\n" + a + "  abc\n" + a + "  missing\n";
+            const TRun expectedCheck = RunOneStream({"-a", algorithm, "-j", "1", "-c"}, list);
+            ASSERT_EQ(expectedCheck.Status, 1);
+            const TRun expectedTree = RunOneStream({"-a", algorithm, "-j", "1", "-r", "tree", "a"});
+            ASSERT_EQ(expectedTree.Status, 0);
+
+            for (const Args& jobs : {Args{"-j", "2"}, Args{"--jobs=7"}, Args{}}) {
+                SCOPED_TRACE(testing::PrintToString(jobs));
+                Args args{"-a", algorithm};
+                args.insert(args.end(), jobs.begin(), jobs.end());
+                Args check = args, tree = args;
+                args.insert(args.end(), operands.begin(), operands.end());
+                const TRun run = RunOneStream(args, Big);
+                EXPECT_EQ(run.Out, expected.Out);
+                EXPECT_EQ(run.Status, expected.Status);
+
+                check.push_back("-c");
+                const TRun checked = RunOneStream(check, list);
+                EXPECT_EQ(checked.Out, expectedCheck.Out);
+                EXPECT_EQ(checked.Status, expectedCheck.Status);
+
+                tree.insert(tree.end(), {"-r", "tree", "a"});
+                EXPECT_EQ(RunOneStream(tree).Out, expectedTree.Out);
+            }
+        }
+    }
+}
+
 TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.Out, "corvanth-sum 1.0.1.11\n");
@@ -605,7 +679,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     for (const char* option :
          {"--algorithm", "--binary", "--check", "--tag", "--text", "--zero", "--recursive",
           "--upper", "--lower", "--string", "--encoding", "--ignore-missing", "--quiet", "--status",
-          "--strict", "--warn", "--help", "--version"})
+          "--strict", "--warn", "--jobs", "--help", "--version"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.Status, 0);
 
@@ -615,6 +689,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
          "invalid algorithm 'crc16' (choose crc32, crc32-iso, sha1, sha256, sha512 or md5)"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
+        {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},
     };
     for (const auto& [args, message] : usageErrors) {
         SCOPED_TRACE(testing::PrintToString(args));
