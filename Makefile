@@ -26,17 +26,18 @@ test-sanitize: deps
 	cmake --build build-asan
 	ctest --test-dir build-asan $(CTEST_FLAGS)
 
-# The window and its worker thread under ThreadSanitizer.
+# The window and its worker thread, and corvanth-sum's jobs, under ThreadSanitizer.
 test-tsan: deps
 	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=thread
 	cmake --build build-tsan
-	ctest --test-dir build-tsan $(CTEST_FLAGS) -L window
+	ctest --test-dir build-tsan $(CTEST_FLAGS) -L 'window|cli'
 
 bench: all
 	$(BUILD)/bench/corvanth-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/corvanth-bench-filelist
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
+	bench/compare-many $(BUILD)/corvanth-sum
 
 run: all
 	$(BUILD)/corvanth

@@ -1,11 +1,12 @@
 #include "cli/SumCommand.h"
 
+#include "cli/OrderedJobs.h"
 #include "cli/StreamDigest.h"
-#include "sums/SumLine.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
 #include "platform/TextEncoding.h"
+#include "sums/SumLine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +38,8 @@ With no FILE, or when FILE is -, read standard input.
                            default), unicode (UTF-16 little-endian) or utf8
   -c, --check=SUMFILE      read "DIGEST  NAME" lines from SUMFILE (- for
                            standard input) and check the files they name
+  -j, --jobs=N             hash N files at a time (default: one per processor
+                           this process may use); the output stays in order
       --help               display this help and exit
       --version            output version information and exit
 
@@ -143,31 +146,93 @@ private:
         return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size());
     }
 
+    // What became of one input: its digest or the reason it has none. Inputs that are not
+    // regular files are consumed by reading them (standard input, pipes, devices), so they are
+    // left for the calling thread, which reads them in order.
+    struct TDigestResult {
+        std::string Digest;
+        std::string Failure;
+        bool Failed = false;
+        bool InOrder = false;
+    };
+
+    TDigestResult DigestOf(const std::string& name, bool anyThread) const {
+        TDigestResult result;
+        try {
+            if (name == "-") {
+                if (anyThread)
+                    result.InOrder = true;
+                else
+                    result.Digest = DigestOfStream(Options.Algorithm, stdin);
+                return result;
+            }
+            // Regular files go through the same reading code as the window; the others have
+            // no size to go by and are read to their end.
+            const fs::path path = PathOfArgument(name);
+            if (fs::is_regular_file(fs::status(path)))
+                result.Digest = DigestOfFile(Options.Algorithm, path);
+            else if (anyThread)
+                result.InOrder = true;
+            else
+                result.Digest = DigestOfStream(Options.Algorithm, OpenInput(path).get());
+        } catch (const std::exception& error) {
+            result.Failure = FailureReason(name, error);
+            result.Failed = true;
+        }
+        return result;
+    }
+
+    // One input in the list: a file name to hash, or a line of a checksum list.
+    struct TInput {
+        const std::string* FileName = nullptr;
+        std::optional<TSumEntry> Entry;     // a line that cannot be parsed has none
+        std::optional<TDigestResult> Early; // digested already, where it came in the list
+
+        const std::string* Name() const { return Entry ? &Entry->Name : FileName; }
+    };
+
+    // Digests of the inputs on Options.Jobs threads, handed to deliver in input order.
+    template <class FProduce, class FDeliver>
+    void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
+        const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+        TOrderedJobs<TInput, TDigestResult>::Run(
+            jobs, JobWindow * jobs, produce,
+            [&](TInput& input) {
+                if (input.Early)
+                    return *input.Early;
+                const std::string* name = input.Name();
+                return name != nullptr ? DigestOf(*name, true) : TDigestResult{};
+            },
+            [&](TInput& input, TDigestResult& result) {
+                if (result.InOrder)
+                    result = DigestOf(*input.Name(), false);
+                deliver(input, result);
+            });
+    }
+
     int HashFiles() {
         static const std::vector<std::string> standardInput{"-"};
         const std::vector<std::string>& names =
             Options.Files.empty() ? standardInput : Options.Files;
         bool allHashed = true;
-        for (const std::string& name : names) {
-            try {
-                Out << SumLine(Presented(DigestOfInput(name)), name) << '\n';
-            } catch (const std::exception& error) {
-                Complain(name, FailureReason(name, error));
-                allHashed = false;
-            }
-        }
+        std::size_t next = 0;
+        DigestInOrder(
+            [&]() -> std::optional<TInput> {
+                if (next == names.size())
+                    return std::nullopt;
+                TInput input;
+                input.FileName = &names[next++];
+                return input;
+            },
+            [&](const TInput& input, const TDigestResult& result) {
+                if (result.Failed) {
+                    Complain(*input.FileName, result.Failure);
+                    allHashed = false;
+                } else {
+                    Out << SumLine(Presented(result.Digest), *input.FileName) << '\n';
+                }
+            });
         return allHashed ? 0 : 1;
-    }
-
-    // Regular files go through the same reading code as the window; standard input, pipes
-    // and devices have no size to go by and are read to their end.
-    std::string DigestOfInput(const std::string& name) const {
-        if (name == "-")
-            return DigestOfStream(Options.Algorithm, stdin);
-        const fs::path path = PathOfArgument(name);
-        if (fs::is_regular_file(fs::status(path)))
-            return DigestOfFile(Options.Algorithm, path);
-        return DigestOfStream(Options.Algorithm, OpenInput(path).get());
     }
 
     int CheckSums() {
@@ -188,30 +253,41 @@ private:
         const std::size_t digestLength = DigestTextLength(Options.Algorithm);
         std::size_t properLines = 0, improperLines = 0, unreadable = 0, mismatched = 0;
         std::string line;
-        while (ReadLine(list, line)) {
-            if (line.ends_with('\r'))
-                line.pop_back();
-            if (line.empty() || line.starts_with('#'))
-                continue;
-            const std::optional<TSumEntry> entry = ParseSumLine(line, digestLength);
-            if (!entry) {
-                ++improperLines;
-                continue;
-            }
-            ++properLines;
-            std::string digest;
-            try {
-                digest = DigestOfInput(entry->Name);
-            } catch (const std::exception& error) {
-                Complain(entry->Name, FailureReason(entry->Name, error));
-                Out << StatusLine(entry->Name, "FAILED open or read") << '\n';
-                ++unreadable;
-                continue;
-            }
-            const bool match = SameTextAscii<char>(digest, entry->Digest);
-            Out << StatusLine(entry->Name, match ? "OK" : "FAILED") << '\n';
-            mismatched += match ? 0 : 1;
-        }
+        // Lines that cannot be parsed come through without an entry, so they are counted in
+        // their turn. Standard input named in a list read from it is what follows that line, so
+        // it is read before the next line is.
+        DigestInOrder(
+            [&]() -> std::optional<TInput> {
+                while (ReadLine(list, line)) {
+                    if (line.ends_with('\r'))
+                        line.pop_back();
+                    if (line.empty() || line.starts_with('#'))
+                        continue;
+                    TInput input;
+                    input.Entry = ParseSumLine(line, digestLength);
+                    if (fromStandardInput && input.Entry && input.Entry->Name == "-")
+                        input.Early = DigestOf("-", false);
+                    return input;
+                }
+                return std::nullopt;
+            },
+            [&](const TInput& input, const TDigestResult& result) {
+                const std::optional<TSumEntry>& entry = input.Entry;
+                if (!entry) {
+                    ++improperLines;
+                    return;
+                }
+                ++properLines;
+                if (result.Failed) {
+                    Complain(entry->Name, result.Failure);
+                    Out << StatusLine(entry->Name, "FAILED open or read") << '\n';
+                    ++unreadable;
+                    return;
+                }
+                const bool match = SameTextAscii<char>(result.Digest, entry->Digest);
+                Out << StatusLine(entry->Name, match ? "OK" : "FAILED") << '\n';
+                mismatched += match ? 0 : 1;
+            });
         if (std::ferror(list)) {
             Complain(listName, SystemError(errno ? errno : EIO).code().message());
             return 1;
@@ -250,6 +326,9 @@ private:
         Out.flush();
         Err << SumProgramName << ": WARNING: " << count << ' ' << (count == 1 ? one : many) << '\n';
     }
+
+    // Items in flight per job: enough that a long file does not hold up the other jobs.
+    static constexpr std::size_t JobWindow = 64;
 
     const TSumOptions& Options;
     std::ostream& Out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -16,12 +17,13 @@ struct TOptionDef {
 };
 
 // The long names start with distinct letters, so any prefix picks at most one of them.
-constexpr std::array<TOptionDef, 7> OptionDefs{{
+constexpr std::array<TOptionDef, 8> OptionDefs{{
     {'a', "algorithm", true},
     {'l', "lower", false},
     {'t', "text", true},
     {'e', "encoding", true},
     {'c', "check", true},
+    {'j', "jobs", true},
     {'\0', "help", false},
     {'\0', "version", false},
 }};
@@ -62,6 +64,22 @@ int EncodingIndexOfName(std::string_view value) {
     if (name == "utf8")
         return 2;
     throw ESumUsage("invalid encoding '" + std::string(value) + "' (choose ansi, unicode or utf8)");
+}
+
+// Far more threads than any machine has processors would only cost memory.
+constexpr unsigned MaxJobs = 1024;
+
+unsigned JobsOfValue(std::string_view value) {
+    unsigned jobs = 0;
+    bool valid = !value.empty() && value.size() <= 4;
+    for (char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        jobs = jobs * 10 + unsigned(c - '0');
+    }
+    if (!valid || jobs == 0 || jobs > MaxJobs)
+        throw ESumUsage("invalid number of jobs '" + std::string(value) + "' (choose 1 to " +
+                        std::to_string(MaxJobs) + ")");
+    return jobs;
 }
 
 const TOptionDef& LongOption(std::string_view name) {
@@ -158,6 +176,8 @@ private:
                 throw ESumUsage("only one --check may be given");
             CheckGiven = true;
             Options.CheckFile = *value;
+        } else if (option.Long == "jobs") {
+            Options.Jobs = JobsOfValue(*value);
         } else if (option.Long == "help") {
             Options.Mode = TSumMode::Help;
         } else {

@@ -16,6 +16,7 @@ struct TSumOptions {
     std::string Text;      // the bytes of the TEXT argument, UTF-8
     int EncodingIndex = 0; // 0 ANSI, 1 Unicode (UTF-16LE), 2 UTF-8, as on the Text page
     std::string CheckFile;
+    unsigned Jobs = 0;              // files hashed at a time; 0 means one per usable processor
     std::vector<std::string> Files; // empty means standard input
 };
 

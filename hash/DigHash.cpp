@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -293,8 +294,11 @@ std::string HashBuffer(const TDigHashClass& hashClass, const void* data, int32_t
     return hash->DigestText(format);
 }
 
-std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
-                       const TDigFormatClass* format, TProgressSink* sink) {
+namespace {
+
+// HashStream and HashStreamToEnd: an exact number of bytes, or every byte up to the stream's end.
+std::string HashFromStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
+                           bool toEnd, const TDigFormatClass* format, TProgressSink* sink) {
     std::unique_ptr<TDigHash> hash;
     std::string buffer;
     // Known once the stream has been asked; the final report goes out on every road.
@@ -312,13 +316,6 @@ std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t 
         int32_t expected = StreamChunkSize.load(std::memory_order_relaxed);
         while (expected <= 0 && !StreamChunkSize.compare_exchange_weak(expected, 8192))
             ;
-        if (size < 0) {
-            stream.Seek(0);
-            size = stream.Size();
-            start = 0;
-        } else {
-            start = stream.Position();
-        }
         int64_t chunk = StreamChunkSize.load(std::memory_order_relaxed);
         const int64_t blockLength = hashClass.BlockLength;
         if (chunk % blockLength != 0)
@@ -326,19 +323,46 @@ std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t 
         // Feed counts in 32 bits: a chunk rounded up past that would be fed as nothing.
         if (chunk > INT32_MAX)
             chunk -= blockLength;
-        end = start + size;
 
-        buffer.resize(static_cast<std::size_t>(std::min(chunk, size)));
+        std::optional<TReadToEnd> reader;
+        if (toEnd) {
+            start = stream.Position();
+            reader.emplace(stream);
+            end = std::max(start, reader->ReportedSize());
+        } else {
+            if (size < 0) {
+                stream.Seek(0);
+                size = stream.Size();
+                start = 0;
+            } else {
+                start = stream.Position();
+            }
+            end = start + size;
+        }
+        // The stream's end may lie beyond what it reports: a whole chunk then.
+        buffer.resize(static_cast<std::size_t>(toEnd ? chunk : std::min(chunk, size)));
         int64_t position = start;
-        while (size > 0) {
-            if (sink != nullptr)
-                sink->Report(start, end, position);
-            const int64_t n = std::min(static_cast<int64_t>(buffer.size()), size);
-            stream.ReadBuffer(buffer.data(), n);
+        for (;;) {
+            int64_t n = 0;
+            if (reader) {
+                n = reader->Read(buffer.data(), static_cast<int64_t>(buffer.size()));
+                if (n == 0)
+                    break;
+                end = std::max(end, position + n);
+                if (sink != nullptr)
+                    sink->Report(start, end, position);
+            } else {
+                if (position == end)
+                    break;
+                if (sink != nullptr)
+                    sink->Report(start, end, position);
+                n = std::min(static_cast<int64_t>(buffer.size()), end - position);
+                stream.ReadBuffer(buffer.data(), n);
+            }
             hash->Feed(buffer.data(), static_cast<int32_t>(n));
-            size -= n;
             position += n;
         }
+        end = position;
         hash->FinishDigest();
         result = hash->DigestText(format);
     } catch (...) {
@@ -357,8 +381,20 @@ std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t 
     return result;
 }
 
+} // namespace
+
+std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
+                       const TDigFormatClass* format, TProgressSink* sink) {
+    return HashFromStream(hashClass, stream, size, false, format, sink);
+}
+
+std::string HashStreamToEnd(const TDigHashClass& hashClass, TStream& stream,
+                            const TDigFormatClass* format, TProgressSink* sink) {
+    return HashFromStream(hashClass, stream, -1, true, format, sink);
+}
+
 std::string HashFile(const TDigHashClass& hashClass, const std::filesystem::path& fileName,
                      const TDigFormatClass* format, TProgressSink* sink) {
     TFileStream stream(fileName);
-    return HashStream(hashClass, stream, stream.Size(), format, sink);
+    return HashStreamToEnd(hashClass, stream, format, sink);
 }

@@ -158,5 +158,10 @@ std::string HashBuffer(const TDigHashClass& hashClass, const void* data, int32_t
 // A negative size hashes the whole stream from position 0.
 std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
                        const TDigFormatClass* format, TProgressSink* sink);
+// From the stream's current position to its end as TReadToEnd finds it; the reports' end is
+// the reported size until reading passes it, and where reading ended in the final report.
+std::string HashStreamToEnd(const TDigHashClass& hashClass, TStream& stream,
+                            const TDigFormatClass* format, TProgressSink* sink);
+// The file from its start to its end, as HashStreamToEnd reads it.
 std::string HashFile(const TDigHashClass& hashClass, const std::filesystem::path& fileName,
                      const TDigFormatClass* format, TProgressSink* sink);

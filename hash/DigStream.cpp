@@ -52,6 +52,26 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
     }
 }
 
+TReadToEnd::TReadToEnd(TStream& stream) : FStream(stream), FReportedSize(stream.Size()) {}
+
+int64_t TReadToEnd::Read(void* buffer, int64_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count && !FEnded) {
+        const int64_t n = FStream.Read(bytes + done, count - done);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        // A file that holds fewer bytes than it reports still reports as much at its end; one
+        // that was cut short reports less.
+        if (FStream.Size() < FReportedSize)
+            throw EReadError();
+        FEnded = true;
+    }
+    return done;
+}
+
 #ifdef _WIN32
 
 TFileStream::TFileStream(const std::filesystem::path& fileName) {

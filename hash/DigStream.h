@@ -42,6 +42,27 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
 };
 
+// Reads a stream from its current position to where reading ends, whatever size the stream
+// reported: proc and sys files report sizes they do not hold (0, or 4096 for a few bytes), and a
+// file that grows while it is read yields the bytes present when reading reaches its end. A
+// stream whose reported size falls below the size reported at the start has shrunk while it was
+// read: its end raises EReadError, so no digest covers part of it.
+class TReadToEnd {
+public:
+    // Asks the stream's size once, now.
+    explicit TReadToEnd(TStream& stream);
+
+    // Up to count bytes; fewer only at the end, then 0. Raises EReadError on a failure or where
+    // the stream shrank. Runtime cost: O(count) plus one size query at the end.
+    int64_t Read(void* buffer, int64_t count);
+    int64_t ReportedSize() const { return FReportedSize; }
+
+private:
+    TStream& FStream;
+    const int64_t FReportedSize;
+    bool FEnded = false;
+};
+
 // An existing file opened for reading only, shared with other readers and writers. Reads go
 // through a large internal buffer, so many small requests cost few system calls; a large file
 // read in order is read ahead on a helper thread, so the system's copy overlaps the reader's work.

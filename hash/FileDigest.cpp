@@ -43,26 +43,23 @@ private:
     const std::atomic<bool>* FAbandon;
 };
 
-// The CRC engine's reader over a file, opened shared like HashFile's. Each request is exactly
-// what remains of the size, up to 2048 bytes, so a file that shrank or a failed read raises an
-// error instead of ending the checksum early with a checksum of part of the file.
+// The CRC engine's reader over a file, opened shared like HashFile's and read to its end the same
+// way: a file that shrank or a failed read raises an error instead of ending the checksum early.
 class TCRCFileReader {
 public:
     TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon)
-        : CurrentStream(fileName), FAbandon(abandon) {}
-
-    uint64_t Size() { return static_cast<uint64_t>(CurrentStream.Size()); }
+        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon) {}
 
     uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
-        CurrentStream.ReadBuffer(buffer, count);
-        return count;
+        return static_cast<uint32_t>(FToEnd.Read(buffer, count));
     }
     uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
 
 private:
     TFileStream CurrentStream;
+    TReadToEnd FToEnd;
     const std::atomic<bool>* FAbandon;
 };
 
@@ -124,5 +121,6 @@ std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& file
                         abandon != nullptr ? &sink : nullptr);
     }
     TCRCFileReader reader(fileName, abandon);
-    return CRCText(CRCOfReader(CRC32Kind, reader.Size(), reader));
+    // No total to go by: the reader's 0 at the end stops the checksum.
+    return CRCText(CRCOfReader(CRC32Kind, UINT64_MAX, reader));
 }

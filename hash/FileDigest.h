@@ -42,8 +42,9 @@ private:
 // Upper-case hexadecimal; 8 digits for CRC32.
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length);
 
-// Upper-case hexadecimal of the whole file. Raises on any failure (cannot open, read error, the
-// file shrank) and EDigestAbandoned once *abandon is true, checked at least once per read chunk;
-// never returns a digest of part of the file.
+// Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
+// reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
+// EDigestAbandoned once *abandon is true, checked at least once per read chunk; never returns a
+// digest of part of the file.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon = nullptr);

@@ -89,6 +89,9 @@ std::string StatusLine(std::string_view name, std::string_view status) {
 }
 
 std::optional<TSumEntry> ParseSumLine(std::string_view line, std::size_t digestLength) {
+    // No file name holds a NUL: the name checked would not be the name reported.
+    if (line.find('\0') != std::string_view::npos)
+        return std::nullopt;
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos)
         return std::nullopt;

@@ -25,5 +25,6 @@ struct TSumEntry {
 
 // One line of a checksum list, without its line end: optional blanks, an optional backslash
 // (escaped name), exactly digestLength hexadecimal digits of either case, a space, then a space
-// (text) or '*' (binary), then a non-empty name. Nothing when the line is not of that form.
+// (text) or '*' (binary), then a non-empty name. Nothing when the line is not of that form or
+// holds a NUL byte anywhere.
 std::optional<TSumEntry> ParseSumLine(std::string_view line, std::size_t digestLength);

@@ -460,6 +460,30 @@ private slots:
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
 
+    // Files that report a size they do not hold get the digests corvanth-sum gives them.
+    void procAndSysFilesAgreeWithCommandLine() {
+        QStringList paths;
+        for (const char* name : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"})
+            if (QFile::exists(QLatin1String(name)))
+                paths << QLatin1String(name);
+        if (paths.isEmpty())
+            QSKIP("no proc or sys files here");
+        TCVNMainForm form;
+        Drop(form, paths);
+        for (const int algorithm : {0, 4}) {
+            ChooseAlgorithm(form, algorithm);
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), paths.size()));
+            const QStringList expected = CommandLineDigests(algorithm, paths);
+            for (int row = 0; row < paths.size(); ++row) {
+                SelectOnly(form, {row});
+                QCOMPARE(form.FileResultEdit->text(), expected[row]);
+            }
+        }
+        // The command line agrees with md5sum (its own test), so the window does too; and a
+        // file's digest is never the digest of nothing.
+        QVERIFY(!CommandLineDigests(4, paths).contains(RefereeDigest(4, QByteArray())));
+    }
+
     void resultBoxFollowsSelectionCaseAndComparison() {
         TProbe probe;
         TCVNMainForm form;

@@ -80,6 +80,20 @@ TEST(SumOptions, AcceptsTheDocumentedForms) {
     }
 }
 
+TEST(SumOptions, JobsTakeACountOrDefaultToTheProcessors) {
+    const std::pair<Args, unsigned> cases[] = {
+        {{"x"}, 0},
+        {{"-j", "3", "x"}, 3},
+        {{"--jobs=12"}, 12},
+        {{"-lj1024"}, 1024},
+        {{"-c", "sums", "--job", "2"}, 2},
+    };
+    for (const auto& [given, jobs] : cases) {
+        SCOPED_TRACE(testing::PrintToString(given));
+        EXPECT_EQ(ParseSumOptions(given).Jobs, jobs);
+    }
+}
+
 TEST(SumOptions, RefusesWhatItCannotObey) {
     const std::pair<Args, std::string> cases[] = {
         {{"-a", "crc16"}, "invalid algorithm 'crc16'"},
@@ -96,6 +110,11 @@ TEST(SumOptions, RefusesWhatItCannotObey) {
         {{"-c", "a", "-c", "b"}, "only one --check may be given"},
         {{"-e", "utf8", "file"}, "--encoding applies only to --text"},
         {{"-l", "-c", "sums"}, "--lower is meaningless when checking sums"},
+        {{"-j", "0"}, "invalid number of jobs '0' (choose 1 to 1024)"},
+        {{"--jobs=1025"}, "invalid number of jobs '1025'"},
+        {{"-j", "-1"}, "invalid number of jobs '-1'"},
+        {{"-j2x"}, "invalid number of jobs '2x'"},
+        {{"--jobs="}, "invalid number of jobs ''"},
     };
     for (const auto& [given, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(given));

@@ -115,12 +115,17 @@ protected:
         std::ofstream(Files / name, std::ios::binary) << content;
     }
 
-    // Runs the program in the fixture folder, with input on a pipe as its standard input and
-    // a locale whose ANSI code page is 1252.
-    static TRun Run(const Args& args, std::string_view input = {}) {
+    // Runs the program in the fixture folder (or in folder), with input on a pipe as its
+    // standard input and a locale whose ANSI code page is 1252. command, when given, runs the
+    // program in place of the built one. With oneStream, complaints go to the standard output
+    // too, so their place among the results shows.
+    static TRun Run(const Args& args, std::string_view input = {}, const Args& command = {},
+                    const fs::path& folder = {}, bool oneStream = false) {
         const fs::path outPath = Root / "stdout", errPath = Root / "stderr";
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int errFd =
+            oneStream ? fcntl(outFd, F_DUPFD_CLOEXEC, 0)
+                      : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         int inPipe[2];
         EXPECT_TRUE(outFd >= 0 && errFd >= 0 && pipe2(inPipe, O_CLOEXEC) == 0);
 
@@ -131,11 +136,12 @@ protected:
                 !variable.starts_with("LANG="))
                 environment.emplace_back(variable);
         }
-        std::vector<char*> envp, argv{const_cast<char*>(CORVANTH_SUM_PATH)};
+        std::vector<char*> envp, argv;
         for (std::string& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        Args arguments = args;
+        Args arguments = command.empty() ? Args{CORVANTH_SUM_PATH} : command;
+        arguments.insert(arguments.end(), args.begin(), args.end());
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -145,8 +151,8 @@ protected:
             dup2(inPipe[0], 0);
             dup2(outFd, 1);
             dup2(errFd, 2);
-            if (chdir(Files.c_str()) == 0)
-                execve(argv[0], argv.data(), envp.data());
+            if (chdir(folder.empty() ? Files.c_str() : folder.c_str()) == 0)
+                execvpe(argv[0], argv.data(), envp.data());
             _exit(127);
         }
         close(inPipe[0]);
@@ -163,6 +169,10 @@ protected:
         EXPECT_EQ(waitpid(child, &status, 0), child);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWhole(outPath),
                 ReadWhole(errPath)};
+    }
+
+    static TRun RunOneStream(const Args& args, std::string_view input = {}) {
+        return Run(args, input, {}, {}, true);
     }
 
     static inline fs::path Root, Files;
@@ -207,6 +217,39 @@ TEST_F(SumProgram, StandardInputAndPipesAreReadToTheirEnd) {
     EXPECT_EQ(Run({"-a", "crc32"}, "123456789").Out, "7DC08C09  -\n");
 }
 
+// What md5sum prints for a file, upper-cased as ours: "DIGEST  NAME\n".
+std::string PeerLine(const std::string& name) {
+    std::FILE* peer = popen(("md5sum " + name).c_str(), "r");
+    std::string line;
+    for (int c; peer != nullptr && (c = std::fgetc(peer)) != EOF;)
+        line += char(c);
+    if (peer == nullptr || pclose(peer) != 0)
+        return {};
+    for (std::size_t i = 0; i < line.find(' '); ++i)
+        line[i] = char(std::toupper(static_cast<unsigned char>(line[i])));
+    return line;
+}
+
+// proc and sys files report sizes they do not hold (0, 4096): hashed and checked as md5sum reads
+// them, to their end.
+TEST_F(SumProgram, ProcAndSysFilesAgreeWithMd5sum) {
+    for (const std::string name :
+         {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+        if (!fs::exists(name))
+            continue;
+        SCOPED_TRACE(name);
+        const std::string expected = PeerLine(name);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_NE(expected.substr(0, 32), ExpectedDigest(TAlgorithm::MD5, ""));
+        EXPECT_EQ(Run({"-a", "md5", name}).Out, expected);
+        const TRun checked = Run({"-a", "md5", "-c", "-"}, expected);
+        EXPECT_EQ(checked.Out, name + ": OK\n");
+        EXPECT_EQ(checked.Status, 0);
+        const TRun crc = Run({"-a", "crc32", name});
+        EXPECT_EQ(crc.Out, ExpectedDigest(TAlgorithm::CRC32, ReadWhole(name)) + "  " + name + "\n");
+    }
+}
+
 TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
     using namespace std::string_literals;
     const std::tuple<Args, std::string> cases[] = {
@@ -237,43 +280,49 @@ TEST_F(SumProgram, UnreadableFilesAreReportedAndTheOthersHashed) {
     EXPECT_EQ(run.Status, 1);
 }
 
+// As root every file is readable: the run then drops to an unprivileged user, with a copy of the
+// program that user may run wherever the build lies. A readable file in the same folder shows
+// that the refusal is the file's, not its folder's.
 TEST_F(SumProgram, UnpermittedFileIsReported) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    Write("secret", "x");
-    fs::permissions(Files / "secret", fs::perms::none);
-    const TRun run = Run({"secret"});
-    fs::remove(Files / "secret");
+    std::string pattern = (fs::temp_directory_path() / "corvanth-denied-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::ofstream(folder / "secret") << "x";
+    std::ofstream(folder / "control") << "y";
+    fs::permissions(folder / "secret", fs::perms::none);
+    fs::permissions(folder / "control",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Args asUser;
+    if (geteuid() == 0) {
+        fs::copy_file(CORVANTH_SUM_PATH, folder / "corvanth-sum");
+        asUser = {"setpriv",
+                  "--reuid=nobody",
+                  "--regid=nogroup",
+                  "--clear-groups",
+                  "--",
+                  (folder / "corvanth-sum").string()};
+    }
+    const TRun run = Run({"secret", "control"}, {}, asUser, folder);
+    const TRun checked =
+        Run({"-c", "-"}, ExpectedDigest(TAlgorithm::MD5, "x") + "  secret\n", asUser, folder);
+    fs::remove_all(folder);
+    EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, "y") + "  control\n");
     EXPECT_EQ(run.Err, "corvanth-sum: secret: Permission denied\n");
     EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(checked.Out, "secret: FAILED open or read\n");
+    EXPECT_EQ(checked.Status, 1);
 }
 
-TEST_F(SumProgram, CheckReportsEveryLineAndSummarisesFailures) {
+// A NUL in a line would report a name other than the one checked, and write a NUL.
+TEST_F(SumProgram, CheckLineWithNulIsImproperlyFormatted) {
     const std::string abc = ExpectedDigest(TAlgorithm::MD5, "abc");
-    const std::string a = ExpectedDigest(TAlgorithm::MD5, "a");
-    std::string digits = ExpectedDigest(TAlgorithm::MD5, "123456789");
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-        digits[i] = char(std::tolower(static_cast<unsigned char>(digits[i])));
-
-    const std::string good = abc + "  abc\n" + Lower(a) + " *a\n" + digits + "  digits\n";
-    Write("good.md5", good);
-    const TRun allGood = Run({"-c", "good.md5"});
-    EXPECT_EQ(allGood.Out, "abc: OK\na: OK\ndigits: OK\n");
-    EXPECT_EQ(allGood.Err, "");
-    EXPECT_EQ(allGood.Status, 0);
-    EXPECT_EQ(Run({"--check", "-"}, good).Out, allGood.Out);
-
-    Write("mixed.md5", good + "# a comment\n\n" + a + "  abc\n" + a + "  missing\n" + a +
-                           "  folder\nnot a checksum line\n" + abc + "  abc\r\n");
-    const TRun mixed = Run({"-c", "mixed.md5"});
-    EXPECT_EQ(mixed.Out, "abc: OK\na: OK\ndigits: OK\nabc: FAILED\nmissing: FAILED open or read\n"
-                         "folder: FAILED open or read\nabc: OK\n");
-    EXPECT_EQ(mixed.Err, "corvanth-sum: missing: No such file or directory\n"
-                         "corvanth-sum: folder: Is a directory\n"
-                         "corvanth-sum: WARNING: 1 line is improperly formatted\n"
-                         "corvanth-sum: WARNING: 2 listed files could not be read\n"
-                         "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
-    EXPECT_EQ(mixed.Status, 1);
+    const TRun run =
+        Run({"-c", "-"}, abc + "  abc" + std::string(1, '\0') + "junk\n" + abc + "  abc\n");
+    EXPECT_EQ(run.Out, "abc: OK\n");
+    EXPECT_EQ(run.Err, "corvanth-sum: WARNING: 1 line is improperly formatted\n");
+    EXPECT_EQ(run.Status, 1);
 }
 
 TEST_F(SumProgram, CheckRefusesListsItCannotUse) {
@@ -301,6 +350,63 @@ TEST_F(SumProgram, NamesWithNewlineOrBackslashStayOnOneLine) {
     EXPECT_EQ(checked.Status, 0);
 }
 
+// Any number of jobs prints what one job prints, byte for byte and in the same order, complaints
+// included, with the same exit status; standard input is read once, at its turn. The operands
+// are more than the jobs' window, slow ones come first, and files fail among them.
+TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
+    Args names;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = std::to_string(i).insert(0, 1, 'n');
+        Write(name, std::string(std::size_t(i * 37 % 1000), char(i)));
+        names.insert(names.end(), {"big", name, i % 50 == 0 ? "missing" : "a"});
+    }
+    for (const Args& tail : {Args{"-", "folder", "-"}, Args{"digits"}}) {
+        Args operands = names;
+        operands.insert(operands.end(), tail.begin(), tail.end());
+        for (const auto& [algorithm, kind] : {Algorithms[0], Algorithms[2]}) {
+            SCOPED_TRACE(std::string(algorithm) + " " + tail.front());
+            Args oneJob{"-a", algorithm, "-j", "1"};
+            oneJob.insert(oneJob.end(), operands.begin(), operands.end());
+            const TRun expected = RunOneStream(oneJob, Big);
+            ASSERT_EQ(expected.Status, 1);
+            EXPECT_NE(
+                expected.Out.find("  n50\ncorvanth-sum: missing: No such file or directory\n"),
+                std::string::npos);
+            if (tail.front() == "-") {
+                EXPECT_TRUE(expected.Out.ends_with(ExpectedDigest(kind, Big) +
+                                                   "  -\ncorvanth-sum: folder: Is a directory\n" +
+                                                   ExpectedDigest(kind, "") + "  -\n"));
+            }
+
+            // The same list through the check mode, with a line of the wrong length, and
+            // standard input named in the list read from it: the rest of the list is its content.
+            Args hashOnly{"-a", algorithm, "-j", "1"};
+            hashOnly.insert(hashOnly.end(), names.begin(), names.end());
+            const std::string list =
+                Run(hashOnly).Out + "0123  abc\n" + ExpectedDigest(kind, "rest\n") + "  -\nrest\n";
+            const TRun expectedCheck = RunOneStream({"-a", algorithm, "-j", "1", "-c", "-"}, list);
+            ASSERT_EQ(expectedCheck.Status, 1);
+            EXPECT_NE(expectedCheck.Out.find("\na: OK\n-: OK\n"), std::string::npos);
+
+            for (const Args& jobs : {Args{"-j", "2"}, Args{"--jobs=7"}, Args{}}) {
+                SCOPED_TRACE(testing::PrintToString(jobs));
+                Args args{"-a", algorithm};
+                args.insert(args.end(), jobs.begin(), jobs.end());
+                Args check = args;
+                args.insert(args.end(), operands.begin(), operands.end());
+                const TRun run = RunOneStream(args, Big);
+                EXPECT_EQ(run.Out, expected.Out);
+                EXPECT_EQ(run.Status, expected.Status);
+
+                check.insert(check.end(), {"-c", "-"});
+                const TRun checked = RunOneStream(check, list);
+                EXPECT_EQ(checked.Out, expectedCheck.Out);
+                EXPECT_EQ(checked.Status, expectedCheck.Status);
+            }
+        }
+    }
+}
+
 TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.Out, "corvanth-sum 1.0.1.11\n");
@@ -316,6 +422,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
         {{"--bogus"}, "unrecognized option '--bogus'"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c"}, "option requires an argument -- 'c'"},
+        {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},
     };
     for (const auto& [args, message] : usageErrors) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -69,6 +69,26 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
     }
 }
 
+// Files that report a size they do not hold: the digest is that of the bytes reading them
+// yields, as cat gives them (read here through the standard library to its end).
+TEST(SystemFileDigest, ProcAndSysFilesAreReadToTheirEnd) {
+    for (const char* name : {"/proc/version", "/sys/kernel/mm/transparent_hugepage/enabled",
+                             "/sys/kernel/mm/transparent_hugepage/defrag"}) {
+        std::ifstream file(name, std::ios::binary);
+        if (!file)
+            continue;
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        for (int index = 0; index <= 4; ++index) {
+            const TAlgorithm algorithm = AlgorithmOfIndex(index);
+            EXPECT_EQ(DigestOfFile(algorithm, name),
+                      DigestOfBuffer(algorithm, bytes.data(), bytes.size()))
+                << name << ", algorithm " << index;
+        }
+    }
+}
+
 TEST_F(FileDigest, HashFileReadsWholeChunks) {
     class TCountingSink : public TProgressSink {
     public:

@@ -168,6 +168,67 @@ TEST(HashStream, SinkErrorPassesThrough) {
     EXPECT_EQ(sink.Calls, 3); // two chunk reports, then the final one
 }
 
+// Reading to the end: what a stream reports against what it yields. The stream turns into a
+// second shape (reported size, bytes held) once a number of bytes has been delivered.
+TEST(HashStreamToEnd, CoversWhatReadingYieldsAndFailsWhereTheStreamShrank) {
+    class TChangingStream : public TStream {
+    public:
+        TChangingStream(int64_t size, int64_t held, int64_t changeAfter, int64_t newSize,
+                        int64_t newHeld)
+            : FSize(size), FHeld(held), FChangeAfter(changeAfter), FNewSize(newSize),
+              FNewHeld(newHeld) {}
+        int64_t Size() override { return Changed() ? FNewSize : FSize; }
+        int64_t Position() override { return FPosition; }
+        void Seek(int64_t position) override { FPosition = position; }
+        int64_t Read(void* buffer, int64_t count) override {
+            const int64_t held = Changed() ? FNewHeld : FHeld;
+            const int64_t n = std::max<int64_t>(0, std::min(count, held - FPosition));
+            for (int64_t i = 0; i < n; ++i)
+                static_cast<uint8_t*>(buffer)[i] = ByteAt(FPosition + i);
+            FPosition += n;
+            return n;
+        }
+
+    private:
+        bool Changed() const { return FChangeAfter >= 0 && FPosition >= FChangeAfter; }
+        int64_t FSize, FHeld, FChangeAfter, FNewSize, FNewHeld, FPosition = 0;
+    };
+    const struct {
+        const char* Name;
+        int64_t Size, Held, ChangeAfter, NewSize, NewHeld;
+        int64_t Hashed; // -1: Stream read error
+    } rows[] = {
+        {"holds what it reports", 9000, 9000, -1, 0, 0, 9000},
+        {"reports more than it holds (sysfs)", 4096, 7, -1, 0, 0, 7},
+        {"reports nothing (proc)", 0, 20000, -1, 0, 0, 20000},
+        {"grows while read", 10000, 10000, 8192, 30000, 30000, 30000},
+        {"shrinks while read", 20000, 20000, 8192, 10000, 10000, -1},
+        {"shrinks below what was read", 20000, 20000, 16384, 4000, 4000, -1},
+        {"shrinks after its bytes were read", 20000, 20000, 20000, 19999, 19999, -1},
+        {"holds less and shrinks", 4096, 7, 7, 7, 7, -1},
+    };
+    for (const auto& row : rows) {
+        TChangingStream stream(row.Size, row.Held, row.ChangeAfter, row.NewSize, row.NewHeld);
+        TRecordingSink sink;
+        if (row.Hashed < 0) {
+            EXPECT_THROW(HashStreamToEnd(THash_MD5::Class(), stream, &TFormat_HEX::Class(), &sink),
+                         EReadError)
+                << row.Name;
+            continue;
+        }
+        EXPECT_EQ(HashStreamToEnd(THash_MD5::Class(), stream, &TFormat_HEX::Class(), &sink),
+                  ReferenceMD5(0, row.Hashed))
+            << row.Name;
+        ASSERT_FALSE(sink.Reports.empty());
+        EXPECT_EQ(sink.Reports.back(), (TReport{0, row.Hashed, row.Hashed})) << row.Name;
+        // Progress never runs backwards and never passes the end it names.
+        for (std::size_t i = 1; i < sink.Reports.size(); ++i)
+            EXPECT_TRUE(sink.Reports[i].Current >= sink.Reports[i - 1].Current &&
+                        sink.Reports[i].Current <= sink.Reports[i].End)
+                << row.Name;
+    }
+}
+
 // A compression that does nothing but keep the last block, so that gigabytes go through the
 // framework in moments.
 uint8_t LastBlock[64];

@@ -45,6 +45,10 @@ TEST(SumLine, ParsesTheListFormat) {
         {"\\" + lower + "  bad\\escape", false, ""},
         {"\\" + lower + "  trailing\\", false, ""},
         {"MD5 (f) = " + lower, false, ""},
+        {lower + "  a.txt" + std::string(1, '\0') + "junk", false, ""}, // NUL in the name
+        {lower + "  " + std::string(1, '\0'), false, ""},
+        {std::string(1, '\0') + lower + "  f", false, ""},
+        {"\\" + lower + "  a\\n" + std::string(1, '\0'), false, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Line);
