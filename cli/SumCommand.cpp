@@ -2,14 +2,17 @@
 
 #include "cli/OrderedJobs.h"
 #include "cli/StreamDigest.h"
+#include "hash/FileLanes.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
 #include "platform/TextEncoding.h"
 #include "sums/SumLine.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -120,12 +123,17 @@ public:
         case TSumMode::Text:
             Out << Presented(DigestOfText()) << '\n';
             return 0;
-        case TSumMode::Check:
-            return CheckSums();
+        case TSumMode::Check: {
+            const int status = CheckSums();
+            ReportLaneFill();
+            return status;
+        }
         case TSumMode::Files:
             break;
         }
-        return HashFiles();
+        const int status = HashFiles();
+        ReportLaneFill();
+        return status;
     }
 
 private:
@@ -195,6 +203,10 @@ private:
     template <class FProduce, class FDeliver>
     void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
         const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+        if (TFileLanes::Serve(Options.Algorithm)) {
+            DigestInLanes(jobs, produce, deliver);
+            return;
+        }
         TOrderedJobs<TInput, TDigestResult>::Run(
             jobs, JobWindow * jobs, produce,
             [&](TInput& input) {
@@ -208,6 +220,98 @@ private:
                     result = DigestOf(*input.Name(), false);
                 deliver(input, result);
             });
+    }
+
+    using TBatch = std::vector<TInput>;
+    using TBatchResult = std::vector<TDigestResult>;
+
+    // As DigestInOrder, in batches of consecutive inputs: the job that takes a batch hashes its
+    // regular files side by side in its own lanes.
+    template <class FProduce, class FDeliver>
+    void DigestInLanes(unsigned jobs, FProduce& produce, FDeliver& deliver) {
+        TOrderedJobs<TBatch, TBatchResult>::Run(
+            jobs, BatchWindow * jobs,
+            [&]() -> std::optional<TBatch> {
+                TBatch batch;
+                while (batch.size() < LaneBatch) {
+                    std::optional<TInput> input = produce();
+                    if (!input)
+                        break;
+                    batch.push_back(std::move(*input));
+                }
+                if (batch.empty())
+                    return std::nullopt;
+                return batch;
+            },
+            [&](TBatch& batch) { return DigestBatch(batch); },
+            [&](TBatch& batch, TBatchResult& results) {
+                for (std::size_t i = 0; i < batch.size(); ++i) {
+                    if (results[i].InOrder)
+                        results[i] = DigestOf(*batch[i].Name(), false);
+                    deliver(batch[i], results[i]);
+                }
+            });
+    }
+
+    TBatchResult DigestBatch(TBatch& batch) {
+        TBatchResult results(batch.size());
+        std::vector<fs::path> paths;
+        std::vector<std::size_t> inLanes;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const TInput& input = batch[i];
+            const std::string* name = input.Name();
+            if (input.Early) {
+                results[i] = *input.Early;
+            } else if (name != nullptr) {
+                std::error_code error;
+                fs::path path = PathOfArgument(*name);
+                if (*name != "-" && fs::is_regular_file(fs::status(path, error))) {
+                    paths.push_back(std::move(path));
+                    inLanes.push_back(i);
+                } else {
+                    results[i] = DigestOf(*name, true);
+                }
+            }
+        }
+        if (paths.empty())
+            return results;
+
+        // Each thread keeps its lanes and their buffers from batch to batch.
+        thread_local std::unique_ptr<TFileLanes> lanes;
+        if (!lanes || lanes->Algorithm() != Options.Algorithm)
+            lanes = std::make_unique<TFileLanes>(Options.Algorithm);
+        const TLaneFill before = lanes->Fill();
+        std::vector<TFileLanes::TOutcome> outcomes = lanes->DigestFiles(paths);
+        LaneBlocksUsed += lanes->Fill().Used - before.Used;
+        LaneBlocksComputed += lanes->Fill().Computed - before.Computed;
+
+        for (std::size_t k = 0; k < inLanes.size(); ++k) {
+            TDigestResult& result = results[inLanes[k]];
+            if (!outcomes[k].Error) {
+                result.Digest = std::move(outcomes[k].Digest);
+                continue;
+            }
+            try {
+                std::rethrow_exception(outcomes[k].Error);
+            } catch (const std::exception& error) {
+                result.Failure = FailureReason(*batch[inLanes[k]].Name(), error);
+                result.Failed = true;
+            }
+        }
+        return results;
+    }
+
+    // With CORVANTH_LANE_FILL set, how full the lanes were, on the error stream.
+    void ReportLaneFill() {
+        const char* wanted = std::getenv("CORVANTH_LANE_FILL");
+        if (wanted == nullptr || *wanted == '\0' || LaneBlocksComputed == 0)
+            return;
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%.1f",
+                      100.0 * double(LaneBlocksUsed) / double(LaneBlocksComputed));
+        Out.flush();
+        Err << SumProgramName << ": lane fill " << percent << "% (" << LaneBlocksUsed << " of "
+            << LaneBlocksComputed << " lane-blocks)\n";
     }
 
     int HashFiles() {
@@ -329,6 +433,13 @@ private:
 
     // Items in flight per job: enough that a long file does not hold up the other jobs.
     static constexpr std::size_t JobWindow = 64;
+    // Inputs per batch for the lanes: enough that lanes rarely run empty between batches.
+    static constexpr std::size_t LaneBatch = 128;
+    // Batches in flight per job.
+    static constexpr std::size_t BatchWindow = 4;
+
+    std::atomic<uint64_t> LaneBlocksUsed{0};
+    std::atomic<uint64_t> LaneBlocksComputed{0};
 
     const TSumOptions& Options;
     std::ostream& Out;
