@@ -1,9 +1,8 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -46,45 +45,52 @@ public:
     }
 
 private:
+    static constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+    // Items are handed over through atomics rather than a lock: with small files an item takes
+    // microseconds, and a contended lock would cost a sleep and a wake-up per item.
     struct TSlot {
         std::optional<TItem> Item;
         std::optional<TResult> Result;
         std::exception_ptr Error;
-        bool Done = false;
+        std::atomic<unsigned> Done{0}; // 1 once Result or Error is set
     };
 
     explicit TOrderedJobs(std::size_t window) : FSlots(window) {}
 
     ~TOrderedJobs() {
-        {
-            std::lock_guard guard(FLock);
-            FStop = true;
-        }
-        FWorkReady.notify_all();
+        FStop = true;
+        WakeHelpers();
         for (std::thread& helper : FHelpers)
             helper.join();
     }
 
     TSlot& SlotOf(std::size_t index) { return FSlots[index % FSlots.size()]; }
 
-    // Works the item at index outside the lock and records its outcome; true when it was the
-    // next one to deliver.
+    void WakeHelpers() {
+        FWakeCount.fetch_add(1);
+        FWakeCount.notify_all();
+    }
+
+    // The next produced item no thread has taken, or None.
+    std::size_t TryClaim() {
+        std::size_t index = FClaimed.load();
+        while (index < FProduced.load())
+            if (FClaimed.compare_exchange_weak(index, index + 1))
+                return index;
+        return None;
+    }
+
     template <class FWork>
-    bool WorkOn(std::size_t index, FWork& work, std::unique_lock<std::mutex>& lock) {
+    void WorkOn(std::size_t index, FWork& work) {
         TSlot& slot = SlotOf(index);
-        lock.unlock();
-        std::optional<TResult> result;
-        std::exception_ptr error;
         try {
-            result.emplace(work(*slot.Item));
+            slot.Result.emplace(work(*slot.Item));
         } catch (...) {
-            error = std::current_exception();
+            slot.Error = std::current_exception();
         }
-        lock.lock();
-        slot.Result = std::move(result);
-        slot.Error = error;
-        slot.Done = true;
-        return index == FDelivered;
+        slot.Done.store(1, std::memory_order_release);
+        slot.Done.notify_one();
     }
 
     template <class FWork>
@@ -92,13 +98,17 @@ private:
         FHelpers.reserve(helpers);
         for (unsigned i = 0; i < helpers; ++i) {
             FHelpers.emplace_back([this, &work] {
-                std::unique_lock lock(FLock);
-                for (;;) {
-                    FWorkReady.wait(lock, [this] { return FStop || FClaimed < FProduced; });
-                    if (FStop)
-                        return;
-                    if (WorkOn(FClaimed++, work, lock))
-                        FHeadDone.notify_one();
+                while (!FStop) {
+                    // Counted idle before looking, so the producer either sees this helper
+                    // waiting and wakes it, or produced before the look and the look finds it.
+                    FIdle.fetch_add(1);
+                    const unsigned wake = FWakeCount.load();
+                    const std::size_t index = FStop ? None : TryClaim();
+                    if (index == None && !FStop)
+                        FWakeCount.wait(wake);
+                    FIdle.fetch_sub(1);
+                    if (index != None)
+                        WorkOn(index, work);
                 }
             });
         }
@@ -106,59 +116,50 @@ private:
 
     template <class FProduce, class FWork, class FDeliver>
     void Loop(FProduce& produce, FWork& work, FDeliver& deliver) {
-        std::unique_lock lock(FLock);
         bool exhausted = false;
         for (;;) {
             // Keep the window full, so the helpers always find work.
-            std::size_t added = 0;
-            while (!exhausted && FProduced - FDelivered < FSlots.size()) {
-                lock.unlock();
+            while (!exhausted && FProduced.load() - FDelivered < FSlots.size()) {
                 std::optional<TItem> item = produce();
-                lock.lock();
                 if (!item) {
                     exhausted = true;
                     break;
                 }
-                TSlot& slot = SlotOf(FProduced++);
-                slot.Item = std::move(item);
-                ++added;
+                const std::size_t index = FProduced.load();
+                SlotOf(index).Item = std::move(item);
+                FProduced.store(index + 1);
+                if (FIdle.load() > 0)
+                    WakeHelpers();
             }
-            if (added > 1)
-                FWorkReady.notify_all();
-            else if (added == 1)
-                FWorkReady.notify_one();
 
-            if (FDelivered == FProduced && exhausted)
+            if (FDelivered == FProduced.load() && exhausted)
                 return;
             TSlot& head = SlotOf(FDelivered);
-            if (head.Done) {
+            if (head.Done.load(std::memory_order_acquire) != 0) {
                 std::optional<TItem> item = std::move(head.Item);
                 std::optional<TResult> result = std::move(head.Result);
                 const std::exception_ptr error = std::exchange(head.Error, nullptr);
                 head.Item.reset();
                 head.Result.reset();
-                head.Done = false;
+                head.Done.store(0, std::memory_order_relaxed);
                 ++FDelivered;
-                lock.unlock();
                 if (error)
                     std::rethrow_exception(error);
                 deliver(*item, *result);
-                lock.lock();
-            } else if (FClaimed < FProduced) {
-                WorkOn(FClaimed++, work, lock);
+            } else if (const std::size_t index = TryClaim(); index != None) {
+                WorkOn(index, work);
             } else {
-                FHeadDone.wait(lock, [&head] { return head.Done; });
+                head.Done.wait(0, std::memory_order_acquire);
             }
         }
     }
 
     std::vector<TSlot> FSlots; // a ring: item i sits in slot i % size
     std::vector<std::thread> FHelpers;
-    std::mutex FLock;
-    std::condition_variable FWorkReady; // to the helpers: an item to claim, or stop
-    std::condition_variable FHeadDone;  // to the calling thread: the next result is ready
-    std::size_t FProduced = 0;          // items produced so far
-    std::size_t FClaimed = 0;           // items taken by a thread
-    std::size_t FDelivered = 0;         // items delivered (or being delivered)
-    bool FStop = false;
+    std::atomic<std::size_t> FProduced{0}; // items produced so far; written by the caller only
+    std::atomic<std::size_t> FClaimed{0};  // items taken by a thread
+    std::size_t FDelivered = 0;            // items delivered; the caller's own
+    std::atomic<unsigned> FWakeCount{0};   // bumped to wake waiting helpers
+    std::atomic<unsigned> FIdle{0};        // helpers looking for work or waiting
+    std::atomic<bool> FStop{false};
 };

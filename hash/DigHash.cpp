@@ -324,11 +324,16 @@ std::string HashFromStream(const TDigHashClass& hashClass, TStream& stream, int6
         if (chunk > INT32_MAX)
             chunk -= blockLength;
 
+        // Reading to the end: a file's blocks are fed where they lie, other streams through
+        // the buffer.
         std::optional<TReadToEnd> reader;
+        std::optional<TFileReadToEnd> fileReader;
         if (toEnd) {
             start = stream.Position();
-            reader.emplace(stream);
-            end = std::max(start, reader->ReportedSize());
+            if (auto* file = dynamic_cast<TFileStream*>(&stream))
+                end = std::max(start, fileReader.emplace(*file).ReportedSize());
+            else
+                end = std::max(start, reader.emplace(stream).ReportedSize());
         } else {
             if (size < 0) {
                 stream.Seek(0);
@@ -340,25 +345,40 @@ std::string HashFromStream(const TDigHashClass& hashClass, TStream& stream, int6
             end = start + size;
         }
         // The stream's end may lie beyond what it reports: a whole chunk then.
-        buffer.resize(static_cast<std::size_t>(toEnd ? chunk : std::min(chunk, size)));
+        if (!fileReader)
+            buffer.resize(static_cast<std::size_t>(toEnd ? chunk : std::min(chunk, size)));
+        auto next = [&](int64_t count) -> std::span<const uint8_t> {
+            if (fileReader)
+                return fileReader->Next(count);
+            auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+            return {bytes, static_cast<std::size_t>(reader->Read(buffer.data(), count))};
+        };
         int64_t position = start;
         for (;;) {
-            int64_t n = 0;
-            if (reader) {
-                n = reader->Read(buffer.data(), static_cast<int64_t>(buffer.size()));
-                if (n == 0)
+            if (toEnd) {
+                // A chunk may come in pieces: it is reported once, before the first.
+                std::span<const uint8_t> piece = next(chunk);
+                if (piece.empty())
                     break;
-                end = std::max(end, position + n);
+                end = std::max(end, position + static_cast<int64_t>(piece.size()));
                 if (sink != nullptr)
                     sink->Report(start, end, position);
-            } else {
-                if (position == end)
-                    break;
-                if (sink != nullptr)
-                    sink->Report(start, end, position);
-                n = std::min(static_cast<int64_t>(buffer.size()), end - position);
-                stream.ReadBuffer(buffer.data(), n);
+                for (int64_t left = chunk; !piece.empty(); piece = next(left)) {
+                    hash->Feed(piece.data(), static_cast<int32_t>(piece.size()));
+                    position += static_cast<int64_t>(piece.size());
+                    left -= static_cast<int64_t>(piece.size());
+                    if (left == 0)
+                        break;
+                }
+                end = std::max(end, position);
+                continue;
             }
+            if (position == end)
+                break;
+            if (sink != nullptr)
+                sink->Report(start, end, position);
+            const int64_t n = std::min(static_cast<int64_t>(buffer.size()), end - position);
+            stream.ReadBuffer(buffer.data(), n);
             hash->Feed(buffer.data(), static_cast<int32_t>(n));
             position += n;
         }

@@ -74,16 +74,22 @@ int64_t TReadToEnd::Read(void* buffer, int64_t count) {
 
 #ifdef _WIN32
 
-TFileStream::TFileStream(const std::filesystem::path& fileName) {
+TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan& plan)
+    : FPlan(plan) {
     FHandle = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
         throw EFOpenError(fileName, SystemText(static_cast<int>(GetLastError())));
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(FHandle, &size)) {
+        FOpenedSize = size.QuadPart;
+        FRegular = GetFileType(FHandle) == FILE_TYPE_DISK;
+    }
 }
 
 TFileStream::~TFileStream() {
     FReadAhead.reset();
-    WipeBuffer(FBuffer.get(), FBufferCapacity);
+    WipeBuffer(FBuffer.get(), FBufferWritten);
     CloseHandle(FHandle);
 }
 
@@ -110,7 +116,8 @@ int64_t TFileStream::ReadFromSystem(void* buffer, int64_t count, int64_t offset)
 
 #else
 
-TFileStream::TFileStream(const std::filesystem::path& fileName) {
+TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan& plan)
+    : FPlan(plan) {
     do
         FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     while (FHandle < 0 && errno == EINTR);
@@ -127,12 +134,13 @@ TFileStream::TFileStream(const std::filesystem::path& fileName) {
         ::close(FHandle);
         throw EFOpenError(fileName, SystemText(code));
     }
-    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FOpenedSize = info.st_size;
+    FRegular = S_ISREG(info.st_mode);
 }
 
 TFileStream::~TFileStream() {
     FReadAhead.reset();
-    WipeBuffer(FBuffer.get(), FBufferCapacity);
+    WipeBuffer(FBuffer.get(), FBufferWritten);
     ::close(FHandle);
 }
 
@@ -162,24 +170,34 @@ int64_t TFileStream::Position() {
 
 void TFileStream::Seek(int64_t position) {
     FPosition = position;
+    FKnownEnd = -1;
 }
 
-bool TFileStream::Refill(int64_t count) {
-    // Going on in order from a full buffer: a large file read from start to end.
+bool TFileStream::Refill(int64_t count, bool direct) {
+    // Going on in order from a full block: a large file read from start to end.
     const bool onward = FBufferFill > 0 && FPosition == FBufferStart + FBufferFill &&
-                        (FReadAhead || FBufferFill == BufferSize);
+                        (FReadAhead || FBufferFill == FPlan.BlockSize);
     FBufferStart = FPosition;
     FBufferFill = 0;
-    if (onward && !FReadAhead && !FReadAheadRefused) {
+    if (FPosition == FKnownEnd) {
+        FKnownEnd = -1;
+        return false;
+    }
+    FKnownEnd = -1;
+    if (onward && FPlan.ReadAhead && !FReadAhead && !FReadAheadRefused) {
         try {
             FReadAhead = std::make_unique<TReadAhead>(
                 [this](void* buffer, int64_t wanted, int64_t offset) {
                     return ReadFromSystem(buffer, wanted, offset);
                 },
-                ReadAheadSize);
+                FPlan.BlockSize, FPlan.SlotCount);
         } catch (const std::system_error&) {
             FReadAheadRefused = true;
         }
+#ifndef _WIN32
+        // Worth its system call only for files of more than a block.
+        ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
     }
     if (onward && FReadAhead) {
         const TReadAhead::TBlock block = FReadAhead->Next(FPosition);
@@ -190,15 +208,22 @@ bool TFileStream::Refill(int64_t count) {
     if (FReadAhead)
         FReadAhead->Pause();
     FData = nullptr;
-    if (count >= BufferSize)
+    if (direct && count >= FPlan.BlockSize)
         return true; // large requests go straight to the caller's memory
     if (!FBuffer) {
-        // Small files need no large buffer.
-        FBufferCapacity = std::clamp<int64_t>(Size() - FPosition, 4096, BufferSize);
-        FBuffer = std::make_unique<uint8_t[]>(static_cast<std::size_t>(FBufferCapacity));
+        // Small files need no large buffer; one byte more than the file holds lets the read
+        // that takes its bytes show its end too.
+        FBufferCapacity = std::clamp<int64_t>(FOpenedSize - FPosition + 1, 4096, FPlan.BlockSize);
+        FBuffer =
+            std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(FBufferCapacity));
     }
     FBufferFill = ReadFromSystem(FBuffer.get(), FBufferCapacity, FPosition);
+    FBufferWritten = std::max(FBufferWritten, FBufferFill);
     FData = FBuffer.get();
+    // A regular file that gave fewer bytes than asked, ending at the size it had when opened,
+    // ends there.
+    if (FRegular && FBufferFill < FBufferCapacity && FPosition + FBufferFill == FOpenedSize)
+        FKnownEnd = FOpenedSize;
     return FBufferFill > 0;
 }
 
@@ -206,7 +231,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     if (count <= 0)
         return 0;
     if (FPosition < FBufferStart || FPosition >= FBufferStart + FBufferFill) {
-        if (!Refill(count))
+        if (!Refill(count, true))
             return 0;
         if (FData == nullptr) {
             const int64_t done = ReadFromSystem(buffer, count, FPosition);
@@ -219,4 +244,29 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     std::memcpy(buffer, FData + offset, static_cast<std::size_t>(n));
     FPosition += n;
     return n;
+}
+
+std::span<const uint8_t> TFileStream::ReadView(int64_t count) {
+    if (count <= 0)
+        return {};
+    if (FPosition < FBufferStart || FPosition >= FBufferStart + FBufferFill) {
+        if (!Refill(count, false))
+            return {};
+    }
+    const int64_t offset = FPosition - FBufferStart;
+    const int64_t n = std::min(count, FBufferFill - offset);
+    FPosition += n;
+    return {FData + offset, static_cast<std::size_t>(n)};
+}
+
+std::span<const uint8_t> TFileReadToEnd::Next(int64_t count) {
+    if (FEnded)
+        return {};
+    const std::span<const uint8_t> bytes = FStream.ReadView(count);
+    if (bytes.empty() && count > 0) {
+        if (FStream.Size() < FReportedSize)
+            throw EReadError();
+        FEnded = true;
+    }
+    return bytes;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 class TReadAhead;
@@ -63,12 +64,26 @@ private:
     bool FEnded = false;
 };
 
-// An existing file opened for reading only, shared with other readers and writers. Reads go
-// through a large internal buffer, so many small requests cost few system calls; a large file
-// read in order is read ahead on a helper thread, so the system's copy overlaps the reader's work.
+// How a file stream reads: the size of its blocks, and whether a helper thread reads the next
+// blocks while the reader works on one.
+struct TReadPlan {
+    int64_t BlockSize;
+    bool ReadAhead;
+    int SlotCount; // blocks in the helper's hands and the reader's, at least 2
+};
+
+// Blocks small enough that two or more stay in a core's second-level cache, so the system's copy
+// and the reader meet there instead of in memory; measured in bench/ (FileRead).
+inline constexpr TReadPlan DefaultReadPlan{256 << 10, true, 4};
+
+// An existing file opened for reading only, shared with other readers and writers. The system
+// copies the file into a block of the stream's own, once: ReadView hands out those bytes where
+// they lie, Read copies them for callers that want them in their memory. A large file read in
+// order is read ahead on a helper thread, so the system's copy overlaps the reader's work.
 class TFileStream : public TStream {
 public:
-    explicit TFileStream(const std::filesystem::path& fileName);
+    explicit TFileStream(const std::filesystem::path& fileName,
+                         const TReadPlan& plan = DefaultReadPlan);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -78,21 +93,32 @@ public:
     void Seek(int64_t position) override;
     int64_t Read(void* buffer, int64_t count) override;
 
-    static constexpr int64_t BufferSize = 1 << 20;
-    // The blocks the helper thread reads ahead in.
-    static constexpr int64_t ReadAheadSize = 2 << 20;
+    // Up to count bytes at the position, where the stream holds them: valid until the next call
+    // on the stream, and wiped with it. Advances the position; empty only at the end of the file.
+    // Raises EReadError where the system fails. Runtime cost: O(1) plus one system read per
+    // block.
+    std::span<const uint8_t> ReadView(int64_t count);
+
+    // The size the file reported when it was opened.
+    int64_t OpenedSize() const { return FOpenedSize; }
+
+    static constexpr int64_t BlockSize = DefaultReadPlan.BlockSize;
 
 private:
     // One positional read; 0 at the end of the file. Safe from any thread.
     int64_t ReadFromSystem(void* buffer, int64_t count, int64_t offset) const;
-    // Points FData at the bytes at FPosition; false at the end of the file.
-    bool Refill(int64_t count);
+    // Points FData at the bytes at FPosition; false at the end of the file. With direct, a
+    // request of a whole block or more is left to go straight to the caller (FData null).
+    bool Refill(int64_t count, bool direct);
 
 #ifdef _WIN32
     void* FHandle;
 #else
     int FHandle;
 #endif
+    const TReadPlan FPlan;
+    int64_t FOpenedSize = 0;
+    bool FRegular = false;
     std::unique_ptr<uint8_t[]> FBuffer;
     std::unique_ptr<TReadAhead> FReadAhead;
     bool FReadAheadRefused = false; // no helper thread could be started
@@ -100,5 +126,29 @@ private:
     int64_t FBufferStart = 0;       // file offset of FData[0]
     int64_t FBufferFill = 0;        // valid bytes at FData
     int64_t FBufferCapacity = 0;
-    int64_t FPosition = 0; // position of the stream as its readers see it
+    int64_t FBufferWritten = 0; // bytes of FBuffer the file was ever copied into
+    int64_t FPosition = 0;      // position of the stream as its readers see it
+    // Where a read that stopped short at the opened size showed the end; the next read there
+    // is spared. -1 when unknown.
+    int64_t FKnownEnd = -1;
+};
+
+// TReadToEnd's rule over a file stream, without the copy: the bytes are handed out where the
+// stream holds them.
+class TFileReadToEnd {
+public:
+    // Takes the size the file reported when it was opened.
+    explicit TFileReadToEnd(TFileStream& stream)
+        : FStream(stream), FReportedSize(stream.OpenedSize()) {}
+
+    // Up to count bytes, valid until the next call; empty only at the end, then again. Raises
+    // EReadError on a failure or where the file shrank. Runtime cost: as ReadView, plus one size
+    // query at the end.
+    std::span<const uint8_t> Next(int64_t count);
+    int64_t ReportedSize() const { return FReportedSize; }
+
+private:
+    TFileStream& FStream;
+    const int64_t FReportedSize;
+    bool FEnded = false;
 };

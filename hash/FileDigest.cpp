@@ -45,21 +45,22 @@ private:
 
 // The CRC engine's reader over a file, opened shared like HashFile's and read to its end the same
 // way: a file that shrank or a failed read raises an error instead of ending the checksum early.
+// Each chunk is a whole block where the stream holds it, for the engine to fold without a copy.
 class TCRCFileReader {
 public:
     TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon)
         : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon) {}
 
-    uint32_t ReadChunk(uint8_t* buffer, uint32_t count) {
+    // Empty at the end.
+    std::span<const uint8_t> ReadChunk() {
         if (Abandoned(FAbandon))
             throw EDigestAbandoned();
-        return static_cast<uint32_t>(FToEnd.Read(buffer, count));
+        return FToEnd.Next(UINT32_MAX);
     }
-    uint32_t operator()(uint8_t* buffer, uint32_t count) { return ReadChunk(buffer, count); }
 
 private:
     TFileStream CurrentStream;
-    TReadToEnd FToEnd;
+    TFileReadToEnd FToEnd;
     const std::atomic<bool>* FAbandon;
 };
 
@@ -121,6 +122,10 @@ std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& file
                         abandon != nullptr ? &sink : nullptr);
     }
     TCRCFileReader reader(fileName, abandon);
-    // No total to go by: the reader's 0 at the end stops the checksum.
-    return CRCText(CRCOfReader(CRC32Kind, UINT64_MAX, reader));
+    CRCState crc;
+    CRCPrepareKind(crc, CRC32Kind);
+    uint32_t checksum = CRCFeed(crc, nullptr, 0);
+    for (std::span<const uint8_t> chunk; !(chunk = reader.ReadChunk()).empty();)
+        checksum = CRCFeed(crc, chunk.data(), static_cast<uint32_t>(chunk.size()));
+    return CRCText(checksum);
 }

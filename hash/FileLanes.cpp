@@ -40,9 +40,9 @@ bool LanesTurnedOff() {
     return off;
 }
 
-// Room for a whole small file and then some: every read asks at least the file stream's buffer
+// Room for a whole small file and then some: every read asks at least the file stream's block
 // size, which the stream reads straight into this memory rather than through its own buffer.
-constexpr int64_t BufferCapacity = TFileLanes::LaneFileLimit + TFileStream::BufferSize;
+constexpr int64_t BufferCapacity = TFileLanes::LaneFileLimit + TFileStream::BlockSize;
 
 } // namespace
 

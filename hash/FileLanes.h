@@ -18,7 +18,7 @@
 class TFileLanes {
 public:
     // Files up to this size share the lanes. Memory held: one buffer of LaneFileLimit plus the
-    // file stream's buffer size per lane, reused from file to file.
+    // file stream's block size per lane, reused from file to file.
     static constexpr int64_t LaneFileLimit = 1 << 20;
 
     // Whether lanes serve the algorithm here: a lane path is faster than the single stream on

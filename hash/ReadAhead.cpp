@@ -3,22 +3,21 @@
 #include "hash/DigStream.h"
 #include "hash/DigUtil.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
-
-// One block in the reader's hands and one being read: a third measured slower for some hashes.
-constexpr int SlotCount = 2;
 
 // The helper's next offset when nothing is under way: no reader's offset matches it.
 constexpr int64_t NoOffset = -1;
 
 } // namespace
 
-TReadAhead::TReadAhead(TReader reader, int64_t blockSize)
-    : FReader(std::move(reader)), FBlockSize(blockSize), FSlots(SlotCount) {
-    for (int i = 0; i < SlotCount; ++i) {
-        FSlots[i].Data = std::make_unique<uint8_t[]>(static_cast<std::size_t>(blockSize));
+TReadAhead::TReadAhead(TReader reader, int64_t blockSize, int slotCount)
+    : FReader(std::move(reader)), FBlockSize(blockSize), FSlots(std::max(slotCount, 2)) {
+    for (int i = 0; i < static_cast<int>(FSlots.size()); ++i) {
+        FSlots[i].Data =
+            std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(blockSize));
         FFree.push_back(i);
     }
     FHelper = std::thread([this] { Run(); });

@@ -16,7 +16,8 @@ public:
     // Reads up to count bytes at offset; 0 at the end of the file; throws on a failure.
     using TReader = std::function<int64_t(void* buffer, int64_t count, int64_t offset)>;
 
-    TReadAhead(TReader reader, int64_t blockSize);
+    // slotCount blocks of blockSize: one in the reader's hands, the others read ahead.
+    TReadAhead(TReader reader, int64_t blockSize, int slotCount);
     ~TReadAhead();
     TReadAhead(const TReadAhead&) = delete;
     TReadAhead& operator=(const TReadAhead&) = delete;

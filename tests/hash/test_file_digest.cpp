@@ -53,8 +53,13 @@ TEST(BufferDigest, EveryAlgorithm) {
 }
 
 TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
-    // Around the 8192-byte read chunk and the 2048-byte CRC request.
-    for (const std::size_t length : {0, 1, 2048, 2049, 8191, 8192, 8193, 100000}) {
+    // Around the 8192-byte read chunk, the 2048-byte CRC request and the file stream's block,
+    // and long enough to be read ahead.
+    const std::size_t block = TFileStream::BlockSize;
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2048}, std::size_t{2049}, std::size_t{8191},
+          std::size_t{8192}, std::size_t{8193}, std::size_t{100000}, block - 1, block, block + 1,
+          5 * block + 12345}) {
         const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
         for (int index = 0; index <= 4; ++index) {
@@ -98,15 +103,25 @@ TEST_F(FileDigest, HashFileReadsWholeChunks) {
         }
         int Chunks = 0;
     };
+    // A chunk of 100000 bytes is rounded up to whole SHA-1 blocks (100032) and spans the file
+    // stream's blocks.
+    const std::size_t block = TFileStream::BlockSize;
     const struct {
+        int32_t ChunkSize;
         std::size_t Length;
         int Chunks;
-    } rows[] = {{0, 0}, {8192, 1}, {8193, 2}};
+    } rows[] = {{8192, 0, 0},
+                {8192, 8192, 1},
+                {8192, 8193, 2},
+                {8192, 3 * block + 1, int(3 * block / 8192) + 1},
+                {100000, 5 * block + 1, int((5 * block + 1 + 100031) / 100032)}};
     for (const auto& row : rows) {
         const std::string bytes = RandomBytes(row.Length, 3);
         TCountingSink sink;
+        StreamChunkSize = row.ChunkSize;
         EXPECT_EQ(HashFile(THash_SHA1::Class(), Write("c", bytes), &TFormat_HEX::Class(), &sink),
                   OpenSSLHex(EVP_sha1(), bytes.data(), bytes.size()));
+        StreamChunkSize = 8192;
         EXPECT_EQ(sink.Chunks, row.Chunks) << row.Length;
     }
 }

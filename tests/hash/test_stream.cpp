@@ -279,29 +279,99 @@ TEST_F(FileStream, OpenErrorsNameTheExpandedFileAndTheSystemReason) {
                             "\". No such file or directory");
 }
 
-TEST_F(FileStream, MixedReadsAndSeeksDeliverTheFileBytes) {
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
+}
+
+// Copies and views, in any mix, small and large, with seeks among them.
+TEST_F(FileStream, MixedReadsViewsAndSeeksDeliverTheFileBytes) {
     std::mt19937 random(7);
-    std::string content(3 * TFileStream::BufferSize + 12345, '\0');
+    std::string content(3 * TFileStream::BlockSize + 12345, '\0');
     for (char& c : content)
         c = static_cast<char>(random());
     TFileStream stream(Write("data", content));
     EXPECT_EQ(stream.Size(), static_cast<int64_t>(content.size()));
 
-    std::string buffer(2 * TFileStream::BufferSize, '\0');
-    const int64_t sizes[] = {1, 8192, 100, TFileStream::BufferSize, 3, 2 * TFileStream::BufferSize};
-    for (int round = 0; round < 60; ++round) {
+    std::string buffer(2 * TFileStream::BlockSize, '\0');
+    const int64_t sizes[] = {1, 8192, 100, TFileStream::BlockSize, 3, 2 * TFileStream::BlockSize};
+    for (int round = 0; round < 120; ++round) {
         if (round % 7 == 3)
             stream.Seek(std::uniform_int_distribution<int64_t>(0, stream.Size())(random));
         const int64_t position = stream.Position();
         const int64_t wanted = sizes[round % 6];
-        const int64_t got = stream.Read(buffer.data(), wanted);
-        ASSERT_EQ(got > 0, position < stream.Size());
-        ASSERT_LE(got, wanted);
-        ASSERT_EQ(buffer.compare(0, static_cast<std::size_t>(got), content,
-                                 static_cast<std::size_t>(position), static_cast<std::size_t>(got)),
+        const char* got = buffer.data();
+        int64_t count = 0;
+        if (round % 4 < 2) {
+            count = stream.Read(buffer.data(), wanted);
+        } else {
+            const std::span<const uint8_t> view = stream.ReadView(wanted);
+            got = reinterpret_cast<const char*>(view.data());
+            count = static_cast<int64_t>(view.size());
+        }
+        ASSERT_EQ(count > 0, position < stream.Size());
+        ASSERT_LE(count, wanted);
+        ASSERT_EQ(content.compare(static_cast<std::size_t>(position),
+                                  static_cast<std::size_t>(count), got,
+                                  static_cast<std::size_t>(count)),
                   0)
             << "read of " << wanted << " at " << position;
-        ASSERT_EQ(stream.Position(), position + got);
+        ASSERT_EQ(stream.Position(), position + count);
+    }
+}
+
+// Reading to the end through views: what was in the file when reading reached its end, or a
+// read error where the file shrank below the size it had when it was opened.
+TEST_F(FileStream, ViewsToTheEndCoverGrowthAndFailWhereTheFileShrank) {
+    const int64_t block = TFileStream::BlockSize;
+    const std::string content = RandomBytes(static_cast<std::size_t>(6 * block + 99), 21);
+    const struct {
+        const char* Name;
+        int64_t Size;     // at open
+        int64_t ChangeAt; // position at which the file takes its new size
+        int64_t NewSize;
+        int64_t Hashed; // -1: Stream read error
+    } rows[] = {
+        {"as opened", 6 * block + 99, -1, 0, 6 * block + 99},
+        {"a small file", 100, -1, 0, 100},
+        {"empty", 0, -1, 0, 0},
+        {"grows before the first read", 100, 0, 5 * block, 5 * block},
+        {"shrinks while read", 6 * block + 99, 2 * block, 3 * block + 1, -1},
+        {"shrinks to what was read", 6 * block + 99, 2 * block, 2 * block, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const std::filesystem::path path =
+            Write("data", content.substr(0, static_cast<std::size_t>(row.Size)));
+        auto resize = [&](int64_t size) {
+            if (size < row.Size)
+                std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+            else
+                std::ofstream(path, std::ios::binary | std::ios::app) << content.substr(
+                    static_cast<std::size_t>(row.Size), static_cast<std::size_t>(size - row.Size));
+        };
+        TFileStream stream(path);
+        TFileReadToEnd reader(stream);
+        std::string read;
+        try {
+            for (;;) {
+                if (static_cast<int64_t>(read.size()) == row.ChangeAt)
+                    resize(row.NewSize);
+                const std::span<const uint8_t> view = reader.Next(8192);
+                if (view.empty())
+                    break;
+                read.append(reinterpret_cast<const char*>(view.data()), view.size());
+            }
+        } catch (const EReadError&) {
+            EXPECT_EQ(row.Hashed, -1);
+            continue;
+        }
+        ASSERT_EQ(static_cast<int64_t>(read.size()), row.Hashed);
+        EXPECT_TRUE(read == content.substr(0, read.size()));
+        EXPECT_TRUE(reader.Next(8192).empty());
     }
 }
 
@@ -317,18 +387,10 @@ TEST_F(FileStream, ExactReadPastTheEndFails) {
     }
 }
 
-std::string RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 TEST_F(FileStream, ReadAheadHandsOverBlocksAcrossOddReadsAndSeeks) {
-    const int64_t block = TFileStream::BufferSize;
-    const int64_t ahead = TFileStream::ReadAheadSize;
-    const std::string content = RandomBytes(static_cast<std::size_t>(12 * block + 777), 11);
+    const int64_t block = TFileStream::BlockSize;
+    const int64_t ahead = DefaultReadPlan.SlotCount * block;
+    const std::string content = RandomBytes(static_cast<std::size_t>(24 * block + 777), 11);
     TFileStream stream(Write("data", content));
     // Each step jumps by Jump from the current position, then makes Repeat exact reads of Size.
     const struct {
@@ -370,7 +432,7 @@ TEST_F(FileStream, ReadAheadHandsOverBlocksAcrossOddReadsAndSeeks) {
 }
 
 TEST_F(FileStream, FileThatShrinksWhileReadAheadIsPendingFailsTheExactRead) {
-    const int64_t block = TFileStream::BufferSize;
+    const int64_t block = TFileStream::BlockSize;
     const std::string content = RandomBytes(static_cast<std::size_t>(8 * block), 12);
     const std::filesystem::path path = Write("data", content);
     TFileStream stream(path);
@@ -399,7 +461,7 @@ std::size_t ThreadCount() {
 }
 
 TEST_F(FileStream, ClosingWithReadAheadPendingStopsTheHelperAndWipesItsBlocks) {
-    const int64_t block = TFileStream::BufferSize;
+    const int64_t block = TFileStream::BlockSize;
     const std::filesystem::path path =
         Write("data", RandomBytes(static_cast<std::size_t>(16 * block), 13));
     // A sanitizer's runtime may start a thread of its own along with the first one.
@@ -416,9 +478,8 @@ TEST_F(FileStream, ClosingWithReadAheadPendingStopsTheHelperAndWipesItsBlocks) {
     EXPECT_EQ(ThreadCount(), threadsBefore);
     int wipedBuffers = 0;
     for (const auto& range : log.Ranges)
-        wipedBuffers +=
-            range.AllZero && (range.Length == block || range.Length == TFileStream::ReadAheadSize);
-    EXPECT_EQ(wipedBuffers, 3); // the stream's own buffer and the helper's two blocks
+        wipedBuffers += range.AllZero && range.Length == block;
+    EXPECT_EQ(wipedBuffers, 1 + DefaultReadPlan.SlotCount); // the stream's block and the helper's
 }
 
 // A reader of a synthetic file of ByteAt bytes that fails once at FailAt; it logs each offset
@@ -458,7 +519,7 @@ TEST(ReadAhead, BlocksErrorsAndRestartsArriveAtTheirOffsets) {
     TFakeFile file;
     file.Size = 10 * block + 100;
     file.FailAt = 6 * block;
-    TReadAhead ahead([&file](void* b, int64_t c, int64_t o) { return file(b, c, o); }, block);
+    TReadAhead ahead([&file](void* b, int64_t c, int64_t o) { return file(b, c, o); }, block, 2);
     auto expectBlock = [&](int64_t offset, int64_t fill) {
         const TReadAhead::TBlock got = ahead.Next(offset);
         ASSERT_EQ(got.Fill, fill) << "at " << offset;
