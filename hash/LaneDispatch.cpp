@@ -70,8 +70,9 @@ const TLanePath* PreferredLanePath(TCompressAlgorithm algorithm) {
     const std::span<const TLanePath> paths = LanePaths(algorithm);
     if (paths.empty())
         return nullptr;
-    // Measured here (bench Lanes/...): every lane path beats the single-stream compression
-    // except eight-lane SHA-256 against SHA-NI, which runs at about 0.8 times its speed.
+    // Measured here (corvanth-bench, Lanes/...): sixteen lanes beat SHA-NI by 4 to 6 times for
+    // SHA-1 and 2 to 3 times for SHA-256, eight lanes beat it for SHA-1 (about 2 times) but reach
+    // only 0.65 to 0.95 of its speed for SHA-256, so SHA-NI keeps that case.
     const TLanePath& widest = paths.front();
     if (algorithm == TCompressAlgorithm::SHA256 && widest.Lanes < 16 &&
         CompressPaths32(algorithm).front().Name == "shani")
