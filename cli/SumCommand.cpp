@@ -178,7 +178,7 @@ private:
             // no size to go by and are read to their end.
             const fs::path path = PathOfArgument(name);
             if (fs::is_regular_file(fs::status(path)))
-                result.Digest = DigestOfFile(Options.Algorithm, path);
+                result.Digest = DigestOfFileWithPlan(Options.Algorithm, path, nullptr, FReadPlan);
             else if (anyThread)
                 result.InOrder = true;
             else
@@ -203,6 +203,9 @@ private:
     template <class FProduce, class FDeliver>
     void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
         const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+        // With several jobs the cores are busy hashing: a read-ahead thread would only add
+        // hand-overs (measured: more system time and context switches, no gain).
+        FReadPlan.ReadAhead = jobs == 1;
         if (TFileLanes::Serve(Options.Algorithm)) {
             DigestInLanes(jobs, produce, deliver);
             return;
@@ -281,7 +284,7 @@ private:
         if (!lanes || lanes->Algorithm() != Options.Algorithm)
             lanes = std::make_unique<TFileLanes>(Options.Algorithm);
         const TLaneFill before = lanes->Fill();
-        std::vector<TFileLanes::TOutcome> outcomes = lanes->DigestFiles(paths);
+        std::vector<TFileLanes::TOutcome> outcomes = lanes->DigestFiles(paths, FReadPlan);
         LaneBlocksUsed += lanes->Fill().Used - before.Used;
         LaneBlocksComputed += lanes->Fill().Computed - before.Computed;
 
@@ -442,6 +445,7 @@ private:
     std::atomic<uint64_t> LaneBlocksComputed{0};
 
     const TSumOptions& Options;
+    TReadPlan FReadPlan = DefaultReadPlan;
     std::ostream& Out;
     std::ostream& Err;
 };

@@ -48,8 +48,9 @@ private:
 // Each chunk is a whole block where the stream holds it, for the engine to fold without a copy.
 class TCRCFileReader {
 public:
-    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon)
-        : CurrentStream(fileName), FToEnd(CurrentStream), FAbandon(abandon) {}
+    TCRCFileReader(const std::filesystem::path& fileName, const std::atomic<bool>* abandon,
+                   const TReadPlan& plan)
+        : CurrentStream(fileName, plan), FToEnd(CurrentStream), FAbandon(abandon) {}
 
     // Empty at the end.
     std::span<const uint8_t> ReadChunk() {
@@ -116,12 +117,19 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon) {
+    return DigestOfFileWithPlan(algorithm, fileName, abandon, DefaultReadPlan);
+}
+
+std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, const TReadPlan& plan) {
     if (algorithm != TAlgorithm::CRC32) {
+        // HashFile, with the plan.
+        TFileStream stream(fileName, plan);
         TAbandonSink sink(abandon);
-        return HashFile(HashClassOf(algorithm), fileName, &TFormat_HEX::Class(),
-                        abandon != nullptr ? &sink : nullptr);
+        return HashStreamToEnd(HashClassOf(algorithm), stream, &TFormat_HEX::Class(),
+                               abandon != nullptr ? &sink : nullptr);
     }
-    TCRCFileReader reader(fileName, abandon);
+    TCRCFileReader reader(fileName, abandon, plan);
     CRCState crc;
     CRCPrepareKind(crc, CRC32Kind);
     uint32_t checksum = CRCFeed(crc, nullptr, 0);

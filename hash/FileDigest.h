@@ -48,3 +48,6 @@ std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t l
 // digest of part of the file.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon = nullptr);
+// The same, reading the file as the plan says (see TReadPlan).
+std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, const TReadPlan& plan);

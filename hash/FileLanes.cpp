@@ -63,9 +63,9 @@ TFileLanes::~TFileLanes() {
 // free list when its digest is done.
 class TFileLanes::TFeed : public TLaneFeed {
 public:
-    TFeed(TFileLanes& owner, std::span<const std::filesystem::path> files,
+    TFeed(TFileLanes& owner, std::span<const std::filesystem::path> files, const TReadPlan& plan,
           std::vector<TOutcome>& outcomes)
-        : FOwner(owner), FFiles(files), FOutcomes(outcomes), FBufferOf(files.size()) {
+        : FOwner(owner), FFiles(files), FPlan(plan), FOutcomes(outcomes), FBufferOf(files.size()) {
         for (std::size_t i = 0; i < owner.FBuffers.size(); ++i)
             FFree.push_back(i);
     }
@@ -105,10 +105,10 @@ private:
     // hashed here instead, being too large to share the lanes.
     bool ReadWhole(std::size_t file, TLaneMessage& message) {
         const std::filesystem::path& path = FFiles[file];
-        TFileStream stream(path);
+        TFileStream stream(path, FPlan);
         TReadToEnd reader(stream);
         if (reader.ReportedSize() > LaneFileLimit) {
-            FOutcomes[file].Digest = DigestOfFile(FOwner.FAlgorithm, path);
+            FOutcomes[file].Digest = DigestOfFileWithPlan(FOwner.FAlgorithm, path, nullptr, FPlan);
             return false;
         }
         const std::size_t buffer = TakeBuffer();
@@ -141,6 +141,7 @@ private:
 
     TFileLanes& FOwner;
     std::span<const std::filesystem::path> FFiles;
+    const TReadPlan& FPlan;
     std::vector<TOutcome>& FOutcomes;
     std::vector<std::size_t> FBufferOf; // per file, the buffer its message lies in
     std::vector<std::size_t> FFree;
@@ -148,9 +149,9 @@ private:
 };
 
 std::vector<TFileLanes::TOutcome>
-TFileLanes::DigestFiles(std::span<const std::filesystem::path> files) {
+TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TReadPlan& plan) {
     std::vector<TOutcome> outcomes(files.size());
-    TFeed feed(*this, files, outcomes);
+    TFeed feed(*this, files, plan, outcomes);
     FHasher.Run(feed);
     return outcomes;
 }

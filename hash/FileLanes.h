@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hash/DigStream.h"
 #include "hash/FileDigest.h"
 #include "hash/LaneHasher.h"
 
@@ -13,7 +14,7 @@
 
 // Many files' digests on one thread, the small ones side by side in the lanes of the
 // multi-buffer engine: a file of up to LaneFileLimit bytes is read whole and takes a lane, a
-// larger one is hashed alone by DigestOfFile while the lanes wait. Digests and failures are
+// larger one is hashed alone by DigestOfFileWithPlan while the lanes wait. Digests and failures are
 // DigestOfFile's, file by file. Not for use from two threads at once.
 class TFileLanes {
 public:
@@ -36,9 +37,10 @@ public:
         std::exception_ptr Error; // what DigestOfFile would have raised instead
     };
 
-    // One outcome per file, in the files' order. Runtime cost: the files' bytes over the lanes,
-    // plus per file an open, a read to its end and a close.
-    std::vector<TOutcome> DigestFiles(std::span<const std::filesystem::path> files);
+    // One outcome per file, in the files' order; the files are read as the plan says. Runtime
+    // cost: the files' bytes over the lanes, plus per file an open, a read to its end and a close.
+    std::vector<TOutcome> DigestFiles(std::span<const std::filesystem::path> files,
+                                      const TReadPlan& plan = DefaultReadPlan);
 
     TAlgorithm Algorithm() const { return FAlgorithm; }
     // Summed over every DigestFiles call.

@@ -64,9 +64,14 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
         for (int index = 0; index <= 4; ++index) {
             const TAlgorithm algorithm = AlgorithmOfIndex(index);
-            EXPECT_EQ(DigestOfFile(algorithm, file),
-                      DigestOfBuffer(algorithm, bytes.data(), length))
+            const std::string expected = DigestOfBuffer(algorithm, bytes.data(), length);
+            EXPECT_EQ(DigestOfFile(algorithm, file), expected)
                 << "algorithm " << index << ", " << length << " bytes";
+            // Small blocks handed over many times, and no read-ahead at all.
+            for (const TReadPlan& plan : {TReadPlan{4096, true, 2}, TReadPlan{65536, false, 4}})
+                EXPECT_EQ(DigestOfFileWithPlan(algorithm, file, nullptr, plan), expected)
+                    << "algorithm " << index << ", " << length << " bytes, blocks of "
+                    << plan.BlockSize;
         }
         EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, file), CRCHex(bytes));
         EXPECT_EQ(DigestOfFile(TAlgorithm::MD5, file),
