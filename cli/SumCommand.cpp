@@ -9,8 +9,10 @@
 #include "platform/TextEncoding.h"
 #include "sums/SumLine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -199,15 +201,17 @@ private:
         const std::string* Name() const { return Entry ? &Entry->Name : FileName; }
     };
 
-    // Digests of the inputs on Options.Jobs threads, handed to deliver in input order.
+    // Digests of the inputs on Options.Jobs threads (no more than there are inputs, when that
+    // is known), handed to deliver in input order.
     template <class FProduce, class FDeliver>
-    void DigestInOrder(FProduce&& produce, FDeliver&& deliver) {
-        const unsigned jobs = Options.Jobs > 0 ? Options.Jobs : UsableCores();
+    void DigestInOrder(std::size_t inputs, FProduce&& produce, FDeliver&& deliver) {
+        const unsigned jobs = static_cast<unsigned>(
+            std::min<std::size_t>(Options.Jobs > 0 ? Options.Jobs : UsableCores(), inputs));
         // With several jobs the cores are busy hashing: a read-ahead thread would only add
         // hand-overs (measured: more system time and context switches, no gain).
         FReadPlan.ReadAhead = jobs == 1;
         if (TFileLanes::Serve(Options.Algorithm)) {
-            DigestInLanes(jobs, produce, deliver);
+            DigestInLanes(jobs, inputs, produce, deliver);
             return;
         }
         TOrderedJobs<TInput, TDigestResult>::Run(
@@ -229,14 +233,17 @@ private:
     using TBatchResult = std::vector<TDigestResult>;
 
     // As DigestInOrder, in batches of consecutive inputs: the job that takes a batch hashes its
-    // regular files side by side in its own lanes.
+    // regular files side by side in its own lanes. Where the count of inputs is known, a few
+    // batches per job at least, so that the jobs share the work.
     template <class FProduce, class FDeliver>
-    void DigestInLanes(unsigned jobs, FProduce& produce, FDeliver& deliver) {
+    void DigestInLanes(unsigned jobs, std::size_t inputs, FProduce& produce, FDeliver& deliver) {
+        const std::size_t batchSize =
+            std::clamp<std::size_t>(inputs / (std::size_t{4} * jobs), MinLaneBatch, LaneBatch);
         TOrderedJobs<TBatch, TBatchResult>::Run(
             jobs, BatchWindow * jobs,
             [&]() -> std::optional<TBatch> {
                 TBatch batch;
-                while (batch.size() < LaneBatch) {
+                while (batch.size() < batchSize) {
                     std::optional<TInput> input = produce();
                     if (!input)
                         break;
@@ -324,6 +331,7 @@ private:
         bool allHashed = true;
         std::size_t next = 0;
         DigestInOrder(
+            names.size(),
             [&]() -> std::optional<TInput> {
                 if (next == names.size())
                     return std::nullopt;
@@ -364,6 +372,7 @@ private:
         // their turn. Standard input named in a list read from it is what follows that line, so
         // it is read before the next line is.
         DigestInOrder(
+            SIZE_MAX,
             [&]() -> std::optional<TInput> {
                 while (ReadLine(list, line)) {
                     if (line.ends_with('\r'))
@@ -436,8 +445,11 @@ private:
 
     // Items in flight per job: enough that a long file does not hold up the other jobs.
     static constexpr std::size_t JobWindow = 64;
-    // Inputs per batch for the lanes: enough that lanes rarely run empty between batches.
+    // Inputs per batch for the lanes: enough that lanes rarely run empty between batches
+    // (measured on 5,000 files of 1-64 KiB: 89 % of lane-blocks carry a file at 128, 94 % at
+    // 256), and fewer only where that leaves the other jobs without work.
     static constexpr std::size_t LaneBatch = 128;
+    static constexpr std::size_t MinLaneBatch = 16;
     // Batches in flight per job.
     static constexpr std::size_t BatchWindow = 4;
 
