@@ -2,8 +2,11 @@
 BUILD       ?= build
 CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j2
+# The sanitizer and fuzzing builds use clang, so two compilers check every change.
+CLANG_CXX   ?= clang++-14
+FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure test test-portable test-sanitize test-tsan bench run clean format
+.PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz bench run clean format
 
 all: configure
 	cmake --build $(BUILD)
@@ -22,7 +25,8 @@ test-portable: all
 	CORVANTH_PORTABLE=1 ctest --test-dir $(BUILD) $(CTEST_FLAGS)
 
 test-sanitize: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=address,undefined
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=address,undefined \
+		-DCMAKE_CXX_COMPILER=$(CLANG_CXX)
 	cmake --build build-asan
 	ctest --test-dir build-asan $(CTEST_FLAGS)
 
@@ -32,9 +36,18 @@ test-tsan: deps
 	cmake --build build-tsan
 	ctest --test-dir build-tsan $(CTEST_FLAGS) -L 'window|cli'
 
+# Every libFuzzer harness in fuzz/ for FUZZ_SECONDS each, from its checked-in seeds.
+fuzz: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCORVANTH_BUILD_FUZZERS=ON \
+		-DCORVANTH_SANITIZE=address,undefined
+	cmake --build build-fuzz --target corvanth-fuzzers
+	fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
+
 bench: all
 	$(BUILD)/bench/corvanth-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/corvanth-bench-filelist
+	$(BUILD)/bench/corvanth-bench-language 3
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
 	bench/compare-many $(BUILD)/corvanth-sum
@@ -43,7 +56,7 @@ run: all
 	$(BUILD)/corvanth
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -82,6 +82,10 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     TextComparisonEdit = ui.TextComparisonEdit;
     TextImage = ui.TextImage;
     CaseGroup = ui.CaseGroup;
+    TextHintLabel = new QLabel(TextTabSheet);
+    TextHintLabel->setObjectName(QStringLiteral("TextHintLabel"));
+    TextHintLabel->setStyleSheet(QStringLiteral("color: #B00000"));
+    TextHintLabel->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -239,13 +243,13 @@ void TCVNMainForm::FormDestroy() {
 
 void TCVNMainForm::HashText() {
     const QString text = TextEdit->text();
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(text.utf16()),
+                                   static_cast<std::size_t>(text.size()));
+    ShowTextHint(wide);
     if (text.isEmpty()) {
         TextResultEdit->clear();
     } else {
-        const std::string bytes =
-            EncodeText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                           static_cast<std::size_t>(text.size())),
-                       EncodingItems->ItemIndex());
+        const std::string bytes = EncodeText(wide, EncodingItems->ItemIndex());
         QString digest = QString::fromStdString(DigestOfBuffer(
             AlgorithmOfIndex(AlgorithmItems->ItemIndex()), bytes.data(), bytes.size()));
         if (CaseItems->ItemIndex() == 1)
@@ -253,6 +257,35 @@ void TCVNMainForm::HashText() {
         TextResultEdit->setText(digest);
     }
     UpdateTextComparison();
+}
+
+void TCVNMainForm::ShowTextHint(std::u16string_view text) {
+    const int encoding = EncodingItems->ItemIndex();
+    const std::vector<char32_t> lost = UnrepresentableCharacters(text, encoding);
+    if (lost.empty()) {
+        TextHintLabel->hide();
+        return;
+    }
+    QStringList shown;
+    for (const char32_t c : lost) {
+        const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        shown << (surrogate ? QString() : QString::fromUcs4(&c, 1) + QLatin1Char(' ')) +
+                     QStringLiteral("(U+%1)").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    const QString hint = Translate(QStringLiteral("TextHintLabel.Caption"),
+                                   QStringLiteral("Code page %1 cannot represent:"))
+                             .arg(CodePageOfEncoding(encoding)) +
+                         QLatin1Char(' ') + shown.join(QStringLiteral(", "));
+    TextHintLabel->setToolTip(hint);
+    TextHintLabel->setAccessibleName(hint);
+    ElideTextHint();
+    TextHintLabel->show();
+}
+
+void TCVNMainForm::ElideTextHint() {
+    // Cut to the room beside the result; the whole hint is in the tooltip.
+    TextHintLabel->setText(TextHintLabel->fontMetrics().elidedText(
+        TextHintLabel->toolTip(), Qt::ElideRight, TextHintLabel->width()));
 }
 
 void TCVNMainForm::UpdateFileComparison() {
@@ -352,6 +385,12 @@ void TCVNMainForm::TextTabSheetResize() {
     TextResultEdit->resize(TextEdit->width(), TextResultEdit->height());
     TextComparisonEdit->resize(TextEdit->width(), TextComparisonEdit->height());
     TextImage->move(TextEdit->x() + TextEdit->width() - TextImage->width(), TextImage->y());
+    // On the result label's line, from its end to the result's right edge.
+    const int hintLeft = TextResultLabel->x() + TextResultLabel->width() + 8;
+    TextHintLabel->setGeometry(hintLeft, TextResultLabel->y() - 2,
+                               std::max(0, TextEdit->x() + TextEdit->width() - hintLeft),
+                               TextResultLabel->height() + 4);
+    ElideTextHint();
 }
 
 void TCVNMainForm::dragEnterEvent(QDragEnterEvent* event) {

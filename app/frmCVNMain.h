@@ -4,6 +4,7 @@
 #include "i18n/frmCVNBase.h"
 
 #include <chrono>
+#include <string_view>
 
 class QFileDialog;
 class QGroupBox;
@@ -50,6 +51,9 @@ public:
     QLabel* TextComparisonLabel;
     QLineEdit* TextComparisonEdit;
     QLabel* TextImage;
+    // Beside the text's result: the characters the chosen encoding could not carry; hidden when
+    // every character came through.
+    QLabel* TextHintLabel;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
     TCVNFileThread* FileThread = nullptr;
@@ -61,6 +65,8 @@ public:
     std::chrono::milliseconds FailedRetryDelay{5000};
 
     void HashText();
+    void ShowTextHint(std::u16string_view text);
+    void ElideTextHint();
     void UpdateFileComparison();
     void UpdateTextComparison();
 

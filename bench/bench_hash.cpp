@@ -94,9 +94,12 @@ const bool Registered = [] {
                                                           {"SHA256", TAlgorithm::SHA256},
                                                           {"SHA512", TAlgorithm::SHA512},
                                                           {"MD5", TAlgorithm::MD5}};
-    for (const auto& [name, algorithm] : program)
-        Register(std::string(name) + "/program",
+    // clang 14 cannot capture a structured binding.
+    for (const auto& entry : program) {
+        const TAlgorithm algorithm = entry.second;
+        Register(std::string(entry.first) + "/program",
                  [algorithm](benchmark::State& state) { DigestWith(state, algorithm); });
+    }
     return true;
 }();
 

@@ -2,6 +2,7 @@
 
 #include "cli/OrderedJobs.h"
 #include "cli/StreamDigest.h"
+#include "cli/TextArgument.h"
 #include "hash/FileLanes.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
@@ -123,6 +124,7 @@ public:
             Out << VersionLine() << '\n';
             return 0;
         case TSumMode::Text:
+            WarnOfLostCharacters();
             Out << Presented(DigestOfText()) << '\n';
             return 0;
         case TSumMode::Check: {
@@ -154,6 +156,12 @@ private:
         const std::string bytes =
             EncodeText(CodePageToWide(UTF8CodePage, Options.Text), Options.EncodingIndex);
         return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size());
+    }
+
+    void WarnOfLostCharacters() {
+        const std::string warning = LostCharactersWarning(Options.Text, Options.EncodingIndex);
+        if (!warning.empty())
+            Err << SumProgramName << ": " << warning << '\n';
     }
 
     // What became of one input: its digest or the reason it has none. Inputs that are not

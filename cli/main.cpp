@@ -1,6 +1,8 @@
 #include "cli/SumCommand.h"
 #include "cli/SumOptions.h"
+#include "cli/TextArgument.h"
 
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ int Main(const std::vector<std::string>& args) {
     TSumOptions options;
     try {
         options = ParseSumOptions(args);
+        if (options.Mode == TSumMode::Text)
+            options.Text = TextArgumentAsUtf8(options.Text);
     } catch (const ESumUsage& error) {
         std::cerr << SumProgramName << ": " << error.what() << '\n'
                   << "Try '" << SumProgramName << " --help' for more information.\n";
@@ -40,6 +44,8 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+    // The text of -t is decoded by the locale's character set.
+    std::setlocale(LC_CTYPE, "");
     return Main(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

@@ -39,7 +39,8 @@ void TDigObject::operator delete(void* object, std::size_t size) noexcept {
         return;
     Fill(object, static_cast<int64_t>(size), 0);
     TellObserver(object, static_cast<int64_t>(size));
-    ::operator delete(object, size);
+    // The unsized form: the sized one needs -fsized-deallocation under clang.
+    ::operator delete(object);
 }
 
 void WipeBuffer(void* buffer, int64_t length) {

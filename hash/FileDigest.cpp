@@ -73,7 +73,7 @@ TAlgorithm AlgorithmOfIndex(int index) {
 
 EDigestAbandoned::EDigestAbandoned() : std::runtime_error("Digest abandoned") {}
 
-TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) : FAlgorithm(algorithm) {
+TIncrementalDigest::TIncrementalDigest(TAlgorithm algorithm) {
     if (algorithm == TAlgorithm::CRC32) {
         CRCPrepareKind(FCRC, CRC32Kind);
         FChecksum = CRCFeed(FCRC, nullptr, 0);

@@ -33,7 +33,6 @@ public:
     std::string Finish();
 
 private:
-    TAlgorithm FAlgorithm;
     CRCState FCRC;
     uint32_t FChecksum = 0;
     std::unique_ptr<TDigHash> FHash;

@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 std::unique_ptr<TLanguageFile>& LoadedFile() {
@@ -69,9 +72,22 @@ QString PathText(const std::filesystem::path& path) {
 } // namespace
 
 std::unique_ptr<TLanguageFile> TLanguageFile::FromBytes(const QByteArray& bytes) {
+    if (bytes.size() > MaxLanguageFileSize)
+        return nullptr;
     auto file = std::make_unique<TLanguageFile>();
     const QString text = DecodeText(bytes);
-    QHash<QString, QString>* section = nullptr;
+    const auto append = [](QString& store, const QString& part) {
+        const TSpan span{static_cast<uint32_t>(store.size()), static_cast<uint32_t>(part.size())};
+        store += part;
+        return span;
+    };
+    // Every section as it comes, and every entry with the index of its section.
+    std::vector<TSpan> sections;
+    struct TRaw {
+        uint32_t Section;
+        TSpan Key, Value;
+    };
+    std::vector<TRaw> raw;
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = start;
@@ -84,28 +100,65 @@ std::unique_ptr<TLanguageFile> TLanguageFile::FromBytes(const QByteArray& bytes)
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.size() >= 2 && line.startsWith(u'[') && line.endsWith(u']')) {
-            // A repeated section starts afresh: only the last one of a name is searched.
-            section = &file->Sections[Trim(QStringView(line).sliced(1, line.size() - 2)).toUpper()];
-            section->clear();
+            sections.push_back(
+                append(file->FNames, Trim(QStringView(line).sliced(1, line.size() - 2)).toUpper()));
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
-        if (section == nullptr || equals < 0)
+        if (sections.empty() || equals < 0)
             continue;
-        section->insert(Trim(QStringView(line).first(equals)).toUpper(),
-                        Trim(QStringView(line).sliced(equals + 1)));
+        raw.push_back({static_cast<uint32_t>(sections.size() - 1),
+                       append(file->FNames, Trim(QStringView(line).first(equals)).toUpper()),
+                       append(file->FValues, Trim(QStringView(line).sliced(equals + 1)))});
+    }
+
+    // A repeated section starts afresh: only the last one of a name is searched.
+    std::vector<uint32_t> order(sections.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return file->Name(sections[a]) < file->Name(sections[b]);
+    });
+    std::vector<bool> last(sections.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        last[order[i]] = i + 1 == order.size() ||
+                         file->Name(sections[order[i]]) != file->Name(sections[order[i + 1]]);
+    std::vector<uint32_t>().swap(order);
+
+    std::erase_if(raw, [&](const TRaw& entry) { return !last[entry.Section]; });
+    // Entries of one section sit together in file order; a repeated key replaces the earlier.
+    std::stable_sort(raw.begin(), raw.end(), [&](const TRaw& a, const TRaw& b) {
+        const QStringView sectionA = file->Name(sections[a.Section]);
+        const QStringView sectionB = file->Name(sections[b.Section]);
+        if (sectionA != sectionB)
+            return sectionA < sectionB;
+        return file->Name(a.Key) < file->Name(b.Key);
+    });
+    file->FEntries.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const bool replaced = i + 1 < raw.size() && raw[i].Section == raw[i + 1].Section &&
+                              file->Name(raw[i].Key) == file->Name(raw[i + 1].Key);
+        if (!replaced)
+            file->FEntries.push_back({sections[raw[i].Section], raw[i].Key, raw[i].Value});
     }
     return file;
 }
 
 bool TLanguageFile::Find(const QString& section, const QString& key, QString& value) const {
-    const auto found = Sections.constFind(section.toUpper());
-    if (found == Sections.constEnd())
+    const QString sectionName = section.toUpper();
+    const QString keyName = key.toUpper();
+    const auto before = [this](const TEntry& entry, const std::pair<QStringView, QStringView>& at) {
+        const QStringView entrySection = Name(entry.Section);
+        if (entrySection != at.first)
+            return entrySection < at.first;
+        return Name(entry.Key) < at.second;
+    };
+    const std::pair<QStringView, QStringView> wanted{sectionName, keyName};
+    const auto found = std::lower_bound(FEntries.begin(), FEntries.end(), wanted, before);
+    if (found == FEntries.end() || Name(found->Section) != sectionName ||
+        Name(found->Key) != keyName)
         return false;
-    const auto entry = found->constFind(key.toUpper());
-    if (entry == found->constEnd())
-        return false;
-    value = *entry;
+    value = QStringView(FValues).sliced(found->Value.Start, found->Value.Length).toString();
     return true;
 }
 
@@ -118,14 +171,15 @@ bool LoadLanguageFile(const QString& fileName) {
     if (!QFileInfo(fileName).isFile())
         return false;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxLanguageFileSize)
         return false;
-    const QByteArray bytes = file.readAll();
+    // One byte more than allowed tells a file that holds more than it reports.
+    const QByteArray bytes = file.read(MaxLanguageFileSize + 1);
     // A file that cannot be read leaves every text untranslated rather than stopping the program.
     if (file.error() != QFileDevice::NoError)
         return false;
     LoadedFile() = TLanguageFile::FromBytes(bytes);
-    return true;
+    return LoadedFile() != nullptr;
 }
 
 void LoadLanguageFile() {

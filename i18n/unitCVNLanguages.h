@@ -1,30 +1,51 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+// Language files larger than this are not read: the window stays untranslated, as with a file
+// that cannot be read. Some hundred times the size of a full translation.
+inline constexpr qint64 MaxLanguageFileSize = qint64{4} << 20;
 
 // A loaded language file: INI-like sections of name=value entries, built once and only read.
+// Its memory is its names and values plus 24 bytes per entry; empty sections cost nothing.
 class TLanguageFile {
 public:
-    // Decodes (byte-order mark, else the ANSI code page) and parses the file's bytes.
+    // Decodes (byte-order mark, else the ANSI code page) and parses the file's bytes; nullptr
+    // for more than MaxLanguageFileSize bytes. Runtime cost O(n + e log e) for e entries.
     static std::unique_ptr<TLanguageFile> FromBytes(const QByteArray& bytes);
 
     // The value of a key in the last section of that name; names match in any letter case.
+    // Runtime cost O(log e).
     bool Find(const QString& section, const QString& key, QString& value) const;
 
 private:
-    // Keyed by upper-cased names; a repeated section replaces the earlier one, a repeated key too.
-    QHash<QString, QHash<QString, QString>> Sections;
+    struct TSpan {
+        uint32_t Start = 0;
+        uint32_t Length = 0;
+    };
+    struct TEntry {
+        TSpan Section, Key, Value; // upper-cased names in FNames, the value in FValues
+    };
+
+    QStringView Name(TSpan span) const {
+        return QStringView(FNames).sliced(span.Start, span.Length);
+    }
+
+    QString FNames;
+    QString FValues;
+    // Sorted by section and key: the last section of each name, its last entry of each key.
+    std::vector<TEntry> FEntries;
 };
 
 // The loaded language file, or nullptr.
 const TLanguageFile* LanguageFile();
 
 // Loads the named file in place of any loaded one. False, with no file loaded, when the name is
-// not a file or the file cannot be read.
+// not a file, the file cannot be read or it holds more than MaxLanguageFileSize bytes.
 bool LoadLanguageFile(const QString& fileName);
 
 // Loads Languages/<LanguageFileName(UserDefaultLCID())> beside the executable if it exists.

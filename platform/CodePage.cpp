@@ -1,15 +1,26 @@
 #include "platform/CodePage.h"
 
+#include "platform/AsciiText.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include "platform/Locale.h"
+#include <langinfo.h>
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 #endif
+
+namespace {
+
+bool IsUtf8Name(std::string_view charset) {
+    return SameTextAscii<char>(charset, "UTF-8") || SameTextAscii<char>(charset, "UTF8");
+}
+
+} // namespace
 
 #ifdef _WIN32
 
@@ -39,6 +50,28 @@ std::u16string CodePageToWide(uint32_t codePage, std::string_view bytes) {
     if (size > 0)
         MultiByteToWideChar(codePage, 0, bytes.data(), length,
                             reinterpret_cast<LPWSTR>(text.data()), size);
+    return text;
+}
+
+std::string LocaleCharset() {
+    return "UTF-8";
+}
+
+std::optional<std::u16string> StrictCharsetToWide(const std::string& charset,
+                                                  std::string_view bytes) {
+    if (!IsUtf8Name(charset))
+        return std::nullopt;
+    std::u16string text;
+    if (bytes.empty())
+        return text;
+    const int length = static_cast<int>(bytes.size());
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    text.resize(static_cast<std::size_t>(size));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length,
+                        reinterpret_cast<LPWSTR>(text.data()), size);
     return text;
 }
 
@@ -192,7 +225,9 @@ public:
             if (flushing)
                 break;
             if (error == EILSEQ || error == EINVAL) {
-                const std::size_t step = error == EINVAL ? inLeft : skip(in, inLeft);
+                // An incomplete sequence at the end takes the rest with it.
+                const std::size_t skipped = skip(in, inLeft);
+                const std::size_t step = error == EINVAL ? inLeft : skipped;
                 out += unmapped;
                 in += step;
                 inLeft -= step;
@@ -205,6 +240,23 @@ public:
 private:
     iconv_t Handle;
 };
+
+// Converts all of the input or nothing: any byte sequence the set does not define fails it.
+std::optional<std::u16string> StrictIconv(const std::string& charset, std::string_view bytes) {
+    TIconv converter(HostUtf16, charset);
+    if (!converter.Valid())
+        return std::nullopt;
+    std::u16string out;
+    bool invalid = false;
+    converter.Convert(bytes.data(), bytes.size(), out, u'?',
+                      [&invalid](const char*, std::size_t) -> std::size_t {
+                          invalid = true;
+                          return 1;
+                      });
+    if (invalid)
+        return std::nullopt;
+    return out;
+}
 
 std::string IconvName(uint32_t codePage) {
     return "CP" + std::to_string(codePage);
@@ -221,6 +273,22 @@ char16_t ReadUnit(const char* p) {
 uint32_t AnsiCodePage() {
     static const uint32_t codePage = AnsiCodePageOfLocaleName(UserLocaleName());
     return codePage;
+}
+
+std::string LocaleCharset() {
+    const std::string name = nl_langinfo(CODESET);
+    return name.empty() || name == "ANSI_X3.4-1968" ? "UTF-8" : name;
+}
+
+std::optional<std::u16string> StrictCharsetToWide(const std::string& charset,
+                                                  std::string_view bytes) {
+    if (!IsUtf8Name(charset))
+        return StrictIconv(charset, bytes);
+    // Valid UTF-8 is exactly what survives decoding and encoding again unchanged.
+    std::u16string text = Utf8ToWide(bytes);
+    if (WideToUtf8(text) != bytes)
+        return std::nullopt;
+    return text;
 }
 
 std::string WideToCodePage(uint32_t codePage, std::u16string_view text) {

@@ -224,6 +224,48 @@ private slots:
         QCOMPARE(form.TextResultEdit->text().size(), digestLength[algorithm]);
     }
 
+    // Characters the encoding cannot carry are hashed as it carries them, and named beside the
+    // result; the hint goes when they do.
+    void textHintNamesWhatTheEncodingCannotCarry() {
+        TCVNMainForm form;
+        form.show();
+        form.PageControl->setCurrentWidget(form.TextTabSheet);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.TextHintLabel->isHidden());
+
+        form.TextEdit->setText(QStringLiteral("a\u6F22\u0416\u6F22\u00E9?"));
+        QCOMPARE(form.TextResultEdit->text(), RefereeDigest(4, "a???\xE9?"));
+        QVERIFY(form.TextHintLabel->isVisible());
+        const QString hint =
+            QStringLiteral("Code page 1252 cannot represent: \u6F22 (U+6F22), \u0416 (U+0416)");
+        QCOMPARE(form.TextHintLabel->accessibleName(), hint);
+        QCOMPARE(form.TextHintLabel->toolTip(), hint);
+        // Shown whole where there is room, else cut with an ellipsis.
+        form.resize(1200, form.height());
+        QTRY_COMPARE(form.TextHintLabel->text(), hint);
+        form.resize(400, form.height());
+        QTRY_VERIFY(form.TextHintLabel->text().endsWith(QChar(0x2026)));
+        QVERIFY(form.TextHintLabel->text().startsWith(QStringLiteral("Code page 1252")));
+        // On the result label's line, after it, within the result's width.
+        const QRect label = form.TextResultLabel->geometry();
+        const QRect box = form.TextHintLabel->geometry();
+        QVERIFY(box.left() > label.right() &&
+                box.right() <= form.TextResultEdit->geometry().right());
+        QVERIFY(box.top() <= label.center().y() && box.bottom() >= label.center().y());
+
+        Item(&form, "EncodingGroup", 2)->click(); // UTF-8 carries them
+        QVERIFY(form.TextHintLabel->isHidden());
+        form.TextEdit->setText(QString(QChar(0xD800)) + QStringLiteral("x")); // but no lone half
+        QVERIFY(form.TextHintLabel->isVisible());
+        QCOMPARE(form.TextHintLabel->accessibleName(),
+                 QStringLiteral("Code page 65001 cannot represent: (U+D800)"));
+        Item(&form, "EncodingGroup", 1)->click(); // UTF-16 carries every unit
+        QVERIFY(form.TextHintLabel->isHidden());
+        Item(&form, "EncodingGroup", 0)->click();
+        form.TextEdit->setText(QStringLiteral("\u00E9\u20AC"));
+        QVERIFY(form.TextHintLabel->isHidden());
+    }
+
     void typingPastingAndDeletingRehash() {
         TCVNMainForm form;
         QTest::keyClicks(form.TextEdit, QStringLiteral("abc"));

@@ -116,11 +116,12 @@ protected:
     }
 
     // Runs the program in the fixture folder (or in folder), with input on a pipe as its
-    // standard input and a locale whose ANSI code page is 1252. command, when given, runs the
-    // program in place of the built one. With oneStream, complaints go to the standard output
-    // too, so their place among the results shows.
+    // standard input and a locale whose ANSI code page is 1252 (or the locale variables given).
+    // command, when given, runs the program in place of the built one. With oneStream,
+    // complaints go to the standard output too, so their place among the results shows.
     static TRun Run(const Args& args, std::string_view input = {}, const Args& command = {},
-                    const fs::path& folder = {}, bool oneStream = false) {
+                    const fs::path& folder = {}, const Args& locale = {"LC_ALL=en_US.UTF-8"},
+                    bool oneStream = false) {
         const fs::path outPath = Root / "stdout", errPath = Root / "stderr";
         const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const int errFd =
@@ -129,11 +130,11 @@ protected:
         int inPipe[2];
         EXPECT_TRUE(outFd >= 0 && errFd >= 0 && pipe2(inPipe, O_CLOEXEC) == 0);
 
-        std::vector<std::string> environment{"LC_ALL=en_US.UTF-8"};
+        std::vector<std::string> environment = locale;
         for (char** entry = environ; *entry; ++entry) {
             const std::string_view variable(*entry);
             if (!variable.starts_with("LC_ALL=") && !variable.starts_with("LC_MESSAGES=") &&
-                !variable.starts_with("LANG="))
+                !variable.starts_with("LANG=") && !variable.starts_with("LOCPATH="))
                 environment.emplace_back(variable);
         }
         std::vector<char*> envp, argv;
@@ -172,7 +173,7 @@ protected:
     }
 
     static TRun RunOneStream(const Args& args, std::string_view input = {}) {
-        return Run(args, input, {}, {}, true);
+        return Run(args, input, {}, {}, {"LC_ALL=en_US.UTF-8"}, true);
     }
 
     static inline fs::path Root, Files;
@@ -269,6 +270,58 @@ TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
     EXPECT_EQ(Run({"-a", "crc32", "-t", "123456789"}).Out, "7DC08C09\n");
     EXPECT_EQ(Run({"-la", "sha1", "-t", "abc"}).Out,
               Lower(ExpectedDigest(TAlgorithm::SHA1, "abc")) + "\n");
+}
+
+// The text is the characters typed, decoded by the locale's character set: bytes that are not
+// text in it are refused, not hashed as "?" or U+FFFD.
+TEST_F(SumProgram, TextIsDecodedByTheLocalesCharacterSet) {
+    const std::string question = ExpectedDigest(TAlgorithm::MD5, "?");
+    for (const std::string& bytes : {std::string("\xFF"), std::string("\xFE"), std::string("a\xC3"),
+                                     std::string("\xED\xA0\x80")}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const TRun run = Run({"-t", bytes});
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Err, "corvanth-sum: the text is not valid in the locale's character set "
+                           "(UTF-8)\nTry 'corvanth-sum --help' for more information.\n");
+        EXPECT_EQ(run.Status, 2);
+    }
+    EXPECT_EQ(Run({"-t", "?"}).Out, question + "\n");
+
+    // A Latin-1 terminal: its "ä" is one byte, E4, and the same character in every encoding.
+    const fs::path locales = Root / "locales";
+    fs::create_directory(locales);
+    const std::string make = "localedef -i de_DE -f ISO-8859-1 " +
+                             (locales / "de_DE.ISO-8859-1").string() + " >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "localedef cannot make a Latin-1 locale here";
+    const Args latin1{"LC_ALL=de_DE.ISO-8859-1", "LOCPATH=" + locales.string()};
+    const std::pair<Args, std::string> rows[] = {
+        {{"-t", "\xE4"}, "\xE4"},
+        {{"-t", "\xE4", "-e", "utf8"}, "\xC3\xA4"},
+        {{"-t", "\xE4\xFF", "-e", "unicode"}, std::string("\xE4\0\xFF\0", 4)},
+    };
+    for (const auto& [args, hashed] : rows) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TRun run = Run(args, {}, {}, {}, latin1);
+        EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, hashed) + "\n");
+        EXPECT_EQ(run.Err, "");
+        EXPECT_EQ(run.Status, 0);
+    }
+}
+
+// Characters the ANSI code page lacks are hashed as it carries them ("?"), and the user is told.
+TEST_F(SumProgram, TextTheCodePageCannotCarryIsHashedWithAWarning) {
+    const TRun run = Run({"-t", "\xE6\xBC\xA2\xC3\xA9\xD0\x96\xE6\xBC\xA2"}); // 漢éЖ漢
+    EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, "?\xE9??") + "\n");
+    EXPECT_EQ(run.Err, "corvanth-sum: WARNING: code page 1252 cannot represent '\xE6\xBC\xA2' "
+                       "(U+6F22), '\xD0\x96' (U+0416); the digest is of the text as the code "
+                       "page carries it\n");
+    EXPECT_EQ(run.Status, 0);
+    for (const Args& args : {Args{"-t", "\xC3\xA9?"}, Args{"-t", "\xE6\xBC\xA2", "-e", "utf8"},
+                             Args{"-t", "\xE6\xBC\xA2", "-e", "unicode"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        EXPECT_EQ(Run(args).Err, "");
+    }
 }
 
 TEST_F(SumProgram, UnreadableFilesAreReportedAndTheOthersHashed) {

@@ -89,6 +89,41 @@ TEST_F(LanguageFileTest, ReadingAndMatchingRules) {
             << c.Section << " / " << c.Key;
 }
 
+// Sections of one name interleaved with others: the last of each name holds, and in it the last
+// entry of each key; earlier sections of the name count for nothing, empty ones included.
+TEST_F(LanguageFileTest, InterleavedRepeatsKeepTheLastSectionAndKey) {
+    Load("[A]\nk=1\nonly=a1\n[B]\nk=2\n[a]\nj=3\n[C]\n[b]\nk=4\nK=5\n[c]\n[Stra\xDF"
+         "e]\nx=7\n");
+    const struct {
+        const char* Section;
+        const char* Key;
+        const char* Expected;
+    } cases[] = {
+        {"A", "k", "d"}, {"A", "only", "d"}, {"a", "J", "3"},       {"B", "k", "5"},
+        {"C", "k", "d"}, {"", "k", "d"},     {"STRASSE", "X", "7"}, {"stra\u00DFe", "x", "7"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadLangString(QString::fromUtf8(c.Section), c.Key, "d"), c.Expected)
+            << c.Section << " / " << c.Key;
+}
+
+// A file over the size cap translates nothing, as an unreadable one; one at the cap still does.
+TEST_F(LanguageFileTest, FilesOverTheSizeCapAreNotRead) {
+    const QByteArray head = "[S]\r\nA=1\r\n;";
+    QByteArray atCap = head + QByteArray(MaxLanguageFileSize - head.size(), 'x');
+    const QString name = Folder.filePath(QStringLiteral("big.txt"));
+    WriteFile(name, atCap);
+    ASSERT_TRUE(LoadLanguageFile(name));
+    EXPECT_EQ(ReadLangString("S", "A", "d"), "1");
+
+    atCap += 'x';
+    WriteFile(name, atCap);
+    EXPECT_FALSE(LoadLanguageFile(name));
+    EXPECT_EQ(LanguageFile(), nullptr);
+    EXPECT_EQ(ReadLangString("S", "A", "d"), "d");
+    EXPECT_EQ(TLanguageFile::FromBytes(atCap), nullptr);
+}
+
 QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding) {
     return QStringEncoder(encoding, QStringConverter::Flag::Stateless).encode(text);
 }

@@ -115,4 +115,54 @@ INSTANTIATE_TEST_SUITE_P(
                     TEncodeCase{u"\u00E9", -1, "\xC3\xA9"}, TEncodeCase{u"", 0, ""},
                     TEncodeCase{u"", 1, ""}, TEncodeCase{u"", 2, ""}));
 
+// Text from the command line: valid in its character set or refused, never patched up.
+TEST(CodePageTest, StrictDecodingRefusesWhatTheSetDoesNotDefine) {
+    const struct {
+        const char* Charset;
+        std::string Bytes;
+        std::optional<std::u16string> Text;
+    } rows[] = {
+        {"UTF-8", "a\xC3\xA4", u"a\u00E4"},
+        {"utf8", "\xEF\xBF\xBD", u"\uFFFD"}, // a real U+FFFD is valid
+        {"UTF-8", "", u""},
+        {"UTF-8", "\xFF", std::nullopt},
+        {"UTF-8", "\xFE", std::nullopt},
+        {"UTF-8", "a\xC3", std::nullopt},        // cut short
+        {"UTF-8", "\xC0\xAF", std::nullopt},     // overlong
+        {"UTF-8", "\xED\xA0\x80", std::nullopt}, // a surrogate
+        {"ISO-8859-1", "\xE4\xFF", u"\u00E4\u00FF"},
+        {"EUC-JP", "\xC6\xFC", u"\u65E5"},
+        {"EUC-JP", "\xC6", std::nullopt}, // a lead byte alone at the end
+        {"EUC-JP", "\xFF\xFF", std::nullopt},
+        {"NO-SUCH-SET", "a", std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(StrictCharsetToWide(row.Charset, row.Bytes), row.Text)
+            << row.Charset << " " << testing::PrintToString(row.Bytes);
+}
+
+TEST(CodePageTest, UnrepresentableCharactersAreFoundByTheRoundTrip) {
+    const struct {
+        std::u16string Text;
+        int Encoding;
+        std::u32string Lost;
+    } rows[] = {
+        {u"abc\u00E9\u20AC?", 0, U""},                      // all in code page 1252
+        {u"a\u6F22\u0416\u6F22\u00E9", 0, U"\u6F22\u0416"}, // each once, in order
+        {u"x\U0001F600y", 0, U"\U0001F600"},                // a pair is one character
+        {u"a\xD800"
+         u"b",
+         0, U"\xD800"},
+        {u"\u6F22\U0001F600", 2, U""},
+        {u"a\xDC00", 2, U"\xDC00"}, // UTF-8 has no lone surrogates
+        {u"a\xDC00\u6F22", 1, U""}, // UTF-16 carries every code unit
+        {u"", 0, U""},
+    };
+    for (const auto& row : rows) {
+        const std::vector<char32_t> lost = UnrepresentableCharacters(row.Text, row.Encoding);
+        EXPECT_EQ(std::u32string(lost.begin(), lost.end()), row.Lost)
+            << "encoding " << row.Encoding << ", row " << &row - rows;
+    }
+}
+
 } // namespace

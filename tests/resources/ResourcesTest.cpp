@@ -130,6 +130,7 @@ void TResourcesTest::GermanTexts() {
                             "TextComparisonLabel.Caption",
                             "TextLabel.Caption",
                             "TextResultLabel.Caption",
+                            "TextHintLabel.Caption",
                             "StatusWaiting",
                             "StatusCalculating",
                             "StatusDone",

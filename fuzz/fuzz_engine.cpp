@@ -1,0 +1,128 @@
+// Every compression and CRC path of the engine, fed the message in random splits: each digest
+// equals OpenSSL's, each CRC equals the byte-wise reference path's.
+#include "hash/CRCPaths.h"
+#include "hash/DigHash.h"
+#include "hash/FileDigest.h"
+#include "hash/HashDispatch.h"
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The split lengths come from a seed in the input: mostly short runs around the block sizes,
+// now and then a long one.
+class TSplits {
+public:
+    explicit TSplits(uint32_t seed) : FState(seed | 1) {}
+    std::size_t Next(std::size_t left) {
+        FState ^= FState << 13;
+        FState ^= FState >> 17;
+        FState ^= FState << 5;
+        const std::size_t n = FState % 8 == 0 ? FState % 4096 : FState % 200;
+        return n < left ? n : left;
+    }
+
+private:
+    uint32_t FState;
+};
+
+std::string OpenSSLDigest(const EVP_MD* md, const uint8_t* data, std::size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (EVP_Digest(data, size, digest, &length, md, nullptr) != 1)
+        std::abort();
+    return std::string(reinterpret_cast<char*>(digest), length);
+}
+
+std::string SplitDigest(const TDigHashClass& hashClass, const uint8_t* data, std::size_t size,
+                        uint32_t seed) {
+    std::unique_ptr<TDigHash> hash = hashClass.Create();
+    hash->StartDigest();
+    TSplits splits(seed);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = splits.Next(size - done);
+        hash->Feed(data + done, static_cast<int32_t>(n));
+        done += n;
+    }
+    hash->FinishDigest();
+    return std::string(reinterpret_cast<char*>(hash->DigestBytes()),
+                       static_cast<std::size_t>(hash->DigestLength()));
+}
+
+void CheckHash(int which, const uint8_t* data, std::size_t size, uint32_t seed) {
+    struct TRow {
+        const TDigHashClass& Class;
+        const EVP_MD* Md;
+        TCompressAlgorithm Algorithm;
+    };
+    const TRow rows[] = {{THash_MD5::Class(), EVP_md5(), TCompressAlgorithm::MD5},
+                         {THash_SHA1::Class(), EVP_sha1(), TCompressAlgorithm::SHA1},
+                         {THash_SHA256::Class(), EVP_sha256(), TCompressAlgorithm::SHA256},
+                         {THash_SHA512::Class(), EVP_sha512(), TCompressAlgorithm::SHA512}};
+    const TRow& row = rows[which];
+    const std::string expected = OpenSSLDigest(row.Md, data, size);
+    if (row.Algorithm == TCompressAlgorithm::SHA512) {
+        for (const TCompressPath64& path : CompressPathsSHA512()) {
+            const TCompressPathOverride use(path.Compress);
+            if (SplitDigest(row.Class, data, size, seed) != expected)
+                std::abort();
+        }
+    } else {
+        for (const TCompressPath32& path : CompressPaths32(row.Algorithm)) {
+            const TCompressPathOverride use(row.Algorithm, path.Compress);
+            if (SplitDigest(row.Class, data, size, seed) != expected)
+                std::abort();
+        }
+    }
+    // The compute step's own entry, on the chosen path.
+    static const TAlgorithm algorithms[] = {TAlgorithm::MD5, TAlgorithm::SHA1, TAlgorithm::SHA256,
+                                            TAlgorithm::SHA512};
+    const std::string hex = DigestOfBuffer(algorithms[which], data, size);
+    if (hex != TFormat_HEX::FormatBytes(expected.data(), static_cast<int32_t>(expected.size())))
+        std::abort();
+}
+
+void CheckCRC(CRCKind kind, const uint8_t* data, std::size_t size, uint32_t seed) {
+    const std::span<const TCRCPath> paths = CRCPaths();
+    CRCState reference;
+    CRCPrepareKind(reference, kind);
+    paths[0].Feed(reference, data, size); // byte-wise, in one run
+    const uint32_t expected = CRCFeed(reference, nullptr, 0);
+    for (const TCRCPath& path : paths) {
+        CRCState state;
+        CRCPrepareKind(state, kind);
+        TSplits splits(seed);
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t n = splits.Next(size - done);
+            path.Feed(state, data + done, n);
+            done += n;
+        }
+        if (CRCFeed(state, nullptr, 0) != expected)
+            std::abort();
+    }
+    if (CRCOfBuffer(kind, data, static_cast<uint32_t>(size)) != expected)
+        std::abort();
+}
+
+} // namespace
+
+// Input: which target, four bytes of split seed, then the message.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 5)
+        return 0;
+    const int which = data[0] % 14;
+    uint32_t seed;
+    std::memcpy(&seed, data + 1, sizeof seed);
+    data += 5;
+    size -= 5;
+    if (which < 4)
+        CheckHash(which, data, size, seed);
+    else
+        CheckCRC(static_cast<CRCKind>(which - 4), data, size, seed);
+    return 0;
+}
