@@ -47,6 +47,8 @@ fuzz: deps
 bench: all
 	$(BUILD)/bench/corvanth-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/corvanth-bench-filelist
+	$(BUILD)/bench/corvanth-bench-progress
+	bench/close-time $(BUILD)
 	$(BUILD)/bench/corvanth-bench-language 3
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "worker/FileWork.h"
+
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 
 // The record of one row of the file list: the file's path, its processing status and, for each
@@ -14,6 +15,8 @@ struct TCVNInfo {
     // The last attempt could not read the file; tried again later.
     static constexpr uint8_t StatusFailed = 3;
 
+    // The row's identity for the worker.
+    TRowId Id = 0;
     QString FileName;
     uint8_t Status = StatusWaiting;
     bool CRC32Wanted = false;
@@ -27,9 +30,13 @@ struct TCVNInfo {
     bool MD5Wanted = false;
     QString MD5Digest;
 
-    // Failed attempts in a row, and when the row may be tried again.
-    int Failures = 0;
-    std::chrono::steady_clock::time_point RetryAt;
+    // Why the last attempt failed, in the system's words.
+    QString FailureReason;
+    // How far the digest being calculated is, once it takes a while: bytes done of the total
+    // after so many seconds; a total of 0 while there is nothing to show.
+    int64_t ProgressDone = 0;
+    int64_t ProgressTotal = 0;
+    double ProgressSeconds = 0;
 
     // By algorithm index: 0 CRC32, 1 SHA-1, 2 SHA-256, 3 SHA-512, anything else MD5.
     bool& Wanted(int index);

@@ -1,14 +1,18 @@
 #include "app/FileListModel.h"
 
 #include "app/AsciiCase.h"
+#include "app/ListedPath.h"
+
+#include <QDir>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
     : QAbstractTableModel(parent), FStatusText(std::move(statusText)),
-      FCaptions(
-          {QString(), QStringLiteral("#"), QStringLiteral("Filename"), QStringLiteral("Status")}) {}
+      FCaptions({QString(), QStringLiteral("#"), QStringLiteral("Filename"),
+                 QStringLiteral("Status"), QStringLiteral("Hash")}) {}
 
 int TFileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
@@ -24,7 +28,26 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == NumberColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     const TCVNInfo* info = Info(index.row());
-    if (role != Qt::DisplayRole || info == nullptr)
+    if (info == nullptr)
+        return {};
+    if (role == Qt::ToolTipRole) {
+        switch (index.column()) {
+        case FileNameColumn:
+            return QDir::toNativeSeparators(info->FileName);
+        case StatusColumn:
+            // Why the row failed, in the words corvanth-sum uses.
+            return info->Status == TCVNInfo::StatusFailed && !info->FailureReason.isEmpty()
+                       ? QVariant(info->FailureReason)
+                       : QVariant();
+        case DigestColumn: {
+            const QString digest = ShownDigest(index.row());
+            return digest.isEmpty() ? QVariant() : digest;
+        }
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
     case NumberColumn:
@@ -33,9 +56,24 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return FileNameOnly(info->FileName);
     case StatusColumn:
         return FStatusText(*info);
+    case DigestColumn:
+        return ShownDigest(index.row());
     default:
         return QString();
     }
+}
+
+void TFileListModel::ShowDigests(int algorithm, bool lowerCase) {
+    FShownAlgorithm = algorithm;
+    FLowerCase = lowerCase;
+}
+
+QString TFileListModel::ShownDigest(int row) const {
+    TCVNInfo* info = Info(row);
+    if (info == nullptr)
+        return {};
+    const QString& digest = info->Digest(FShownAlgorithm);
+    return FLowerCase ? AsciiLowerCase(digest) : digest;
 }
 
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -60,23 +98,17 @@ bool TFileListModel::setHeaderData(int section, Qt::Orientation orientation, con
 
 bool TFileListModel::Claim(const QString& fileName) {
     const qsizetype before = FListedNames.size();
-    FListedNames.insert(AsciiUpperCase(fileName));
+    FListedNames.insert(ListedPathKey(fileName));
     return FListedNames.size() != before;
 }
 
-void TFileListModel::Append(const std::vector<TCVNInfo*>& records) {
+void TFileListModel::Append(std::vector<std::unique_ptr<TCVNInfo>> records) {
     if (records.empty())
         return;
     beginInsertRows({}, Count(), Count() + static_cast<int>(records.size()) - 1);
-    FRows.insert(FRows.end(), records.begin(), records.end());
+    FRows.insert(FRows.end(), std::make_move_iterator(records.begin()),
+                 std::make_move_iterator(records.end()));
     endInsertRows();
-}
-
-TCVNInfo* TFileListModel::Release(int row) {
-    TCVNInfo* info = std::exchange(FRows[static_cast<std::size_t>(row)], nullptr);
-    if (info != nullptr)
-        FListedNames.remove(AsciiUpperCase(info->FileName));
-    return info;
 }
 
 void TFileListModel::RemoveRows(int first, int count) {
@@ -84,14 +116,9 @@ void TFileListModel::RemoveRows(int first, int count) {
         return;
     beginRemoveRows({}, first, first + count - 1);
     const auto begin = FRows.begin() + first;
+    for (auto row = begin; row != begin + count; ++row)
+        FListedNames.remove(ListedPathKey((*row)->FileName));
     FRows.erase(begin, begin + count);
-    // Rows above the scan position stay finished; the position moves with them.
-    const auto start = static_cast<std::size_t>(first);
-    const auto removed = static_cast<std::size_t>(count);
-    if (FScanStart >= start + removed)
-        FScanStart -= removed;
-    else if (FScanStart > start)
-        FScanStart = start;
     endRemoveRows();
 }
 
@@ -99,50 +126,31 @@ void TFileListModel::Clear() {
     beginResetModel();
     FRows.clear();
     FListedNames.clear();
-    FScanStart = 0;
-    FNextRetry = TClock::time_point::max();
     endResetModel();
 }
 
-void TFileListModel::StatusChanged(int row) {
-    const QModelIndex cell = index(row, StatusColumn);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+int TFileListModel::RowOfId(TRowId id) const {
+    const auto found = std::lower_bound(
+        FRows.begin(), FRows.end(), id,
+        [](const std::unique_ptr<TCVNInfo>& info, TRowId key) { return info->Id < key; });
+    return found != FRows.end() && (*found)->Id == id ? static_cast<int>(found - FRows.begin())
+                                                      : -1;
+}
+
+void TFileListModel::StatusesChanged(int first, int last) {
+    emit dataChanged(index(first, StatusColumn), index(last, DigestColumn),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void TFileListModel::StatusesChanged() {
     if (Count() > 0)
-        emit dataChanged(index(0, StatusColumn), index(Count() - 1, StatusColumn),
-                         {Qt::DisplayRole});
+        StatusesChanged(0, Count() - 1);
 }
 
 void TFileListModel::NumbersChanged() {
     if (Count() > 0)
         emit dataChanged(index(0, NumberColumn), index(Count() - 1, NumberColumn),
                          {Qt::DisplayRole});
-}
-
-int TFileListModel::NextUnfinished(TClock::time_point now) {
-    if (now >= FNextRetry) {
-        // A failed row above may be due: look again from the top.
-        FScanStart = 0;
-        FNextRetry = TClock::time_point::max();
-    }
-    for (; FScanStart < FRows.size(); ++FScanStart) {
-        const TCVNInfo* info = FRows[FScanStart];
-        if (info->Status == TCVNInfo::StatusDone)
-            continue;
-        if (info->Status == TCVNInfo::StatusFailed && info->RetryAt > now) {
-            FNextRetry = std::min(FNextRetry, info->RetryAt);
-            continue;
-        }
-        return static_cast<int>(FScanStart);
-    }
-    return -1;
-}
-
-void TFileListModel::RestartScan() {
-    FScanStart = 0;
-    FNextRetry = TClock::time_point::max();
 }
 
 QString FileNameOnly(const QString& path) {

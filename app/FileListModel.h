@@ -6,20 +6,27 @@
 #include <QSet>
 #include <QStringList>
 
-#include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
-// The rows of the file list, one TCVNInfo each, in list order. The window owns the records and
-// releases them (FreeFileRecord); the model only holds them. Number and file-name columns are
-// derived from the row and its record; the status column asks the window for the record's text.
+// The rows of the file list, one TCVNInfo each, in list order; the model owns the records. Used
+// on the window thread only. Number and file-name columns are derived from the row and its
+// record; the status column asks the window for the record's text; the digest column shows the
+// digest of one algorithm in one case, as the window chooses. The name's tooltip is the full
+// path, the digest's the whole digest, a failed status's the reason.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum TColumn { RowCaptionColumn, NumberColumn, FileNameColumn, StatusColumn, ColumnCount };
-    using TClock = std::chrono::steady_clock;
-
+    enum TColumn {
+        RowCaptionColumn,
+        NumberColumn,
+        FileNameColumn,
+        StatusColumn,
+        DigestColumn,
+        ColumnCount
+    };
     TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -31,40 +38,41 @@ public:
                        int role = Qt::EditRole) override;
 
     int Count() const { return static_cast<int>(FRows.size()); }
-    TCVNInfo* Info(int row) const { return FRows[static_cast<std::size_t>(row)]; }
+    TCVNInfo* Info(int row) const { return FRows[static_cast<std::size_t>(row)].get(); }
+    // The row of the record with this identity, or -1 once it is gone. Cost O(log rows): the
+    // identities grow with the rows' order.
+    int RowOfId(TRowId id) const;
 
-    // Takes the name for a row about to be appended, unless a listed or claimed name equals it
-    // once the ASCII letters are folded to upper case.
+    // Takes the name for a row about to be appended, unless a listed or claimed name is the same
+    // file by ListedPathKey.
     bool Claim(const QString& fileName);
-    // Appends the records, with their claimed names, as new rows at the end, in one step.
-    void Append(const std::vector<TCVNInfo*>& records);
-    // Hands back the record of a row about to be removed, and frees its name; the row keeps an
-    // empty slot until it is removed.
-    TCVNInfo* Release(int row);
+    // Appends the records, with their claimed names and growing identities, as new rows at the
+    // end, in one step.
+    void Append(std::vector<std::unique_ptr<TCVNInfo>> records);
+    // Removes the rows with their records, and frees their names.
     void RemoveRows(int first, int count);
     void Clear();
 
-    // The status text or the numbers are to be shown anew.
-    void StatusChanged(int row);
+    // The digests the digest column shows: those of the algorithm index, in lower or upper case.
+    // The view learns of it with the next StatusesChanged(), which a change of algorithm makes
+    // anyway: a list of many rows is told once.
+    void ShowDigests(int algorithm, bool lowerCase);
+    // The row's digest as the digest column shows it; empty while it is missing.
+    QString ShownDigest(int row) const;
+
+    // The status texts (and with them the digests) or the numbers are to be shown anew.
+    void StatusesChanged(int first, int last);
     void StatusesChanged();
     void NumbersChanged();
-
-    // The topmost row that is not finished: Waiting or Calculating, or Failed and due again;
-    // -1 when there is none. Rows above the scan position are known to be finished, so a pass
-    // costs nothing for them.
-    int NextUnfinished(TClock::time_point now);
-    // Any row may be unfinished again (its wanted digests changed).
-    void RestartScan();
 
 private:
     std::function<QString(const TCVNInfo&)> FStatusText;
     QStringList FCaptions;
-    std::vector<TCVNInfo*> FRows;
-    // The listed and claimed names with their ASCII letters folded to upper case.
+    int FShownAlgorithm = 4;
+    bool FLowerCase = false;
+    std::vector<std::unique_ptr<TCVNInfo>> FRows;
+    // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;
-    std::size_t FScanStart = 0;
-    // When the earliest failed row above the scan position is due again.
-    TClock::time_point FNextRetry = TClock::time_point::max();
 };
 
 // The file name without its directory.

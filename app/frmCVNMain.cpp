@@ -3,26 +3,43 @@
 #include "about/frmCVNAbout.h"
 #include "app/AsciiCase.h"
 #include "app/CVNInfo.h"
+#include "app/DroppedPaths.h"
+#include "app/FileListDelegate.h"
 #include "app/FileListModel.h"
 #include "app/Pictures.h"
+#include "app/ProgressText.h"
 #include "app/RadioGroup.h"
+#include "app/WindowSettings.h"
 #include "hash/FileDigest.h"
 #include "platform/TextEncoding.h"
+#include "sums/AtomicFile.h"
+#include "sums/ListPaths.h"
+#include "sums/PastedDigest.h"
+#include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
+#include "worker/CVNFileThread.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -30,6 +47,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -39,22 +57,40 @@ namespace {
 
 const int MinimumClientWidth = 400;
 const int MinimumClientHeight = 336;
+const int StatusColumnWidth = 100;
 
-void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result) {
+// The label's text as the accessible name of the control it labels.
+QString LabelName(const QLabel* label) {
+    return QString(label->text()).remove(QLatin1Char('&'));
+}
+
+// What is compared of the comparison box: the digest, without the blanks around it, or the
+// digest of a pasted checksum line; else the text as it is.
+QString ComparedValue(const QString& text) {
+    if (const std::optional<TPastedDigest> pasted = PastedDigest(text.toStdString()))
+        return QString::fromStdString(pasted->Digest);
+    return text;
+}
+
+// The verdict's words name the picture for screen readers: match first, mismatch second.
+void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* result,
+               const QStringList& verdicts) {
     if (comparison->text().isEmpty()) {
         image->hide();
         return;
     }
     image->show();
+    const bool same = SameTextAscii(ComparedValue(comparison->text()), result->text());
     // Loaded afresh each time, as the picture of a resource.
-    image->setPixmap(LoadTransparentBitmap(SameTextAscii(comparison->text(), result->text())
-                                               ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
-                                               : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
+                                                : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
+    image->setAccessibleName(verdicts[same ? 0 : 1]);
 }
 
 } // namespace
 
-TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
+TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
+    : TCVNBaseForm(parent), FWorkSetup(std::move(work)) {
     Ui::TCVNMainForm ui;
     ui.setupUi(this);
     ExitButton = ui.ExitButton;
@@ -72,6 +108,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     AddButton = ui.AddButton;
     DeleteButton = ui.DeleteButton;
     CleanUpButton = ui.CleanUpButton;
+    StopButton = ui.StopButton;
     TextTabSheet = ui.TextTabSheet;
     TextLabel = ui.TextLabel;
     TextEdit = ui.TextEdit;
@@ -86,6 +123,11 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     TextHintLabel->setObjectName(QStringLiteral("TextHintLabel"));
     TextHintLabel->setStyleSheet(QStringLiteral("color: #B00000"));
     TextHintLabel->hide();
+    FileAlgorithmHint = new QLabel(FileTabSheet);
+    FileAlgorithmHint->setObjectName(QStringLiteral("FileAlgorithmHint"));
+    FileAlgorithmHint->setTextFormat(Qt::RichText);
+    FileAlgorithmHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FileAlgorithmHint->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -100,13 +142,24 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
     SetButtonStrip(AddButton, QStringLiteral(":/bitmaps/AddButton.bmp"));
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
     SetButtonStrip(CleanUpButton, QStringLiteral(":/bitmaps/CleanUpButton.bmp"));
+    // The flat picture buttons take the focus; a frame shows which one has it.
+    for (QToolButton* button : {StopButton, AddButton, DeleteButton, CleanUpButton})
+        button->setStyleSheet(QStringLiteral(
+            "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }"));
+    StopAction = new QAction(this);
+    StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    addAction(StopAction);
     SetUpFileList();
+    SetUpFileListMenu();
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
 
     ConnectHandlers();
     FormCreate();
@@ -118,6 +171,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent) : TCVNBaseForm(parent) {
 
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
+    RestoreSettings();
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -136,13 +190,52 @@ void TCVNMainForm::SetUpFileList() {
     header->setSectionResizeMode(TFileListModel::FileNameColumn, QHeaderView::Stretch);
     header->resizeSection(TFileListModel::RowCaptionColumn, 1);
     header->resizeSection(TFileListModel::NumberColumn, 40);
-    header->resizeSection(TFileListModel::StatusColumn, 100);
+    header->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+    FileListView->setItemDelegate(new TFileListDelegate(TFileListModel::DigestColumn, this));
+    FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     FileListView->setPalette(palette);
+}
+
+void TCVNMainForm::SetUpFileListMenu() {
+    FileListMenu = new QMenu(this);
+    const auto entry = [this](const char* name, const QString& text,
+                              const QList<QKeySequence>& keys, QWidget* scope,
+                              void (TCVNMainForm::*handler)()) {
+        auto* item = new QAction(text, this);
+        item->setObjectName(QLatin1String(name));
+        item->setShortcuts(keys);
+        item->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetShortcut);
+        scope->addAction(item);
+        FileListMenu->addAction(item);
+        connect(item, &QAction::triggered, this, handler);
+        return item;
+    };
+    AddItem = entry("AddItem", QStringLiteral("&Add files..."),
+                    {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
+                    &TCVNMainForm::AddButtonClick);
+    FileListMenu->addSeparator();
+    CopySumLinesItem =
+        entry("CopySumLinesItem", QStringLiteral("&Copy as checksum lines"), {QKeySequence::Copy},
+              FileListView, &TCVNMainForm::CopySumLinesItemClick);
+    CopyDigestsItem = entry("CopyDigestsItem", QStringLiteral("Copy &digests"),
+                            {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, FileListView,
+                            &TCVNMainForm::CopyDigestsItemClick);
+    OpenFolderItem = entry("OpenFolderItem", QStringLiteral("Open containing &folder"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_E)}, FileListView,
+                           &TCVNMainForm::OpenFolderItemClick);
+    SaveChecksumsItem =
+        entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
+              {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
+    FileListMenu->addSeparator();
+    RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
+                       FileListView, &TCVNMainForm::DeleteButtonClick);
+    FileListMenu->addSeparator();
+    FileListMenu->addAction(StopAction);
 }
 
 void TCVNMainForm::ConnectHandlers() {
@@ -157,6 +250,8 @@ void TCVNMainForm::ConnectHandlers() {
         });
     };
     onChoice(AlgorithmItems, &TCVNMainForm::AlgorithmGroupClick);
+    connect(FileAlgorithmHint, &QLabel::linkActivated, this,
+            [this](const QString& index) { AlgorithmItems->Item(index.toInt())->click(); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
     onChoice(EncodingItems, &TCVNMainForm::EncodingGroupClick);
 
@@ -170,6 +265,23 @@ void TCVNMainForm::ConnectHandlers() {
     connect(AddButton, &QToolButton::clicked, this, &TCVNMainForm::AddButtonClick);
     connect(DeleteButton, &QToolButton::clicked, this, &TCVNMainForm::DeleteButtonClick);
     connect(CleanUpButton, &QToolButton::clicked, this, &TCVNMainForm::CleanUpButtonClick);
+    connect(StopButton, &QToolButton::clicked, this, &TCVNMainForm::StopButtonClick);
+    connect(StopAction, &QAction::triggered, this, &TCVNMainForm::StopButtonClick);
+
+    connect(FileListView, &QWidget::customContextMenuRequested, this,
+            &TCVNMainForm::FileListViewContextPopup);
+    connect(FileListView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TCVNMainForm::ShowCurrentDigest);
+    // A digest arriving for the current row shows at once.
+    connect(FileListModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                const int row = FileListView->currentIndex().row();
+                if (row >= topLeft.row() && row <= bottomRight.row() &&
+                    bottomRight.column() >= TFileListModel::DigestColumn)
+                    ShowCurrentDigest();
+            });
+    // The whole digest, when the box is too narrow for it.
+    connect(FileResultEdit, &QLineEdit::textChanged, FileResultEdit, &QWidget::setToolTip);
 
     // The rows whose selection changed count as reported one by one, the deselected ones first.
     // Each report fills the result box anew and the rest depends on the selection alone, so
@@ -225,20 +337,72 @@ void TCVNMainForm::FormCreate() {
     caption(TextComparisonLabel, "TextComparisonLabel.Caption");
     caption(TextLabel, "TextLabel.Caption");
     caption(TextResultLabel, "TextResultLabel.Caption");
+    // The menu's own entries; Stop/Resume takes the texts of the Stop button.
+    for (QAction* item : FileListMenu->actions())
+        if (item->objectName().endsWith(QLatin1String("Item")))
+            caption(item, qPrintable(item->objectName() + QStringLiteral(".Caption")));
+
+    for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
+        button->setAccessibleName(button->toolTip());
+    const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
+                                                     {FileResultEdit, FileResultLabel},
+                                                     {FileComparisonEdit, FileComparisonLabel},
+                                                     {TextEdit, TextLabel},
+                                                     {TextResultEdit, TextResultLabel},
+                                                     {TextComparisonEdit, TextComparisonLabel}};
+    for (const auto& [control, label] : labelled)
+        control->setAccessibleName(LabelName(label));
+    ShowStopped(false);
 
     UpdateButtons();
     setAcceptDrops(true);
 }
 
-void TCVNMainForm::FormDestroy() {
-    // The worker is not waited for: it drops the digest in progress and ends by itself.
-    if (FileThread != nullptr) {
-        FileThread->Terminate();
-        FileThread->Detach();
-        FileThread = nullptr;
+void TCVNMainForm::RestoreSettings() {
+    const QSettings settings;
+    const TWindowSettings values = ReadWindowSettings(settings);
+    AlgorithmItems->Item(values.Algorithm)->setChecked(true);
+    CaseItems->Item(values.Case)->setChecked(true);
+    EncodingItems->Item(values.Encoding)->setChecked(true);
+    PageControl->setCurrentIndex(values.Page);
+    if (!values.AddFolder.isEmpty() && QFileInfo(values.AddFolder).isDir()) {
+        FAddFolder = values.AddFolder;
+        OpenDialog->setDirectory(FAddFolder);
     }
-    for (int row = FileListModel->Count() - 1; row >= 0; --row)
-        FreeFileRecord(row);
+    if (values.Geometry) {
+        QList<QRect> screens;
+        for (const QScreen* each : QGuiApplication::screens())
+            screens << each->availableGeometry();
+        setGeometry(PlacedGeometry(*values.Geometry, minimumSize(), screens,
+                                   QGuiApplication::primaryScreen()->availableGeometry()));
+    }
+    if (values.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TCVNMainForm::SaveSettings() {
+    TWindowSettings values;
+    values.Algorithm = AlgorithmItems->ItemIndex();
+    values.Case = CaseItems->ItemIndex();
+    values.Encoding = EncodingItems->ItemIndex();
+    values.Page = PageControl->currentIndex();
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    if (shown.isValid())
+        values.Geometry = shown;
+    values.Maximized = isMaximized();
+    values.AddFolder = FAddFolder;
+    QSettings settings;
+    WriteWindowSettings(settings, values);
+}
+
+void TCVNMainForm::FormDestroy() {
+    SaveSettings();
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
+    // The worker drops the digest in progress and ends within one read chunk; nothing it has
+    // not told yet is taken.
+    FileThread.reset();
+    FileListModel->Clear();
 }
 
 void TCVNMainForm::HashText() {
@@ -288,20 +452,64 @@ void TCVNMainForm::ElideTextHint() {
         TextHintLabel->toolTip(), Qt::ElideRight, TextHintLabel->width()));
 }
 
+void TCVNMainForm::ShowFileAlgorithmHint() {
+    static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
+    const std::optional<TPastedDigest> pasted =
+        PastedDigest(FileComparisonEdit->text().toStdString());
+    const int chosen = AlgorithmItems->ItemIndex();
+    const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
+    // The standard CRC-32 (tagged CRC32) is not one of the choices.
+    if (index < 0 || index > 4 || index == chosen) {
+        FileAlgorithmHint->hide();
+        return;
+    }
+    const QString name = QLatin1String(names[index]);
+    const QString text =
+        Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
+            .arg(name);
+    FileAlgorithmHint->setText(
+        QStringLiteral("%1: <a href=\"%2\">%3</a>")
+            .arg(text.toHtmlEscaped())
+            .arg(index)
+            .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                     .arg(name)
+                     .toHtmlEscaped()));
+    FileAlgorithmHint->setAccessibleName(text);
+    const int left = FileComparisonLabel->x() + FileComparisonLabel->width() + 8;
+    FileAlgorithmHint->setGeometry(left, FileComparisonLabel->y(), FileImage->x() - 8 - left,
+                                   FileComparisonLabel->height());
+    FileAlgorithmHint->show();
+}
+
 void TCVNMainForm::UpdateFileComparison() {
-    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit);
+    ShowFileAlgorithmHint();
+    // No verdict while there is no digest to compare: the file may still be read.
+    if (FileResultEdit->text().isEmpty()) {
+        FileImage->hide();
+        return;
+    }
+    ShowMatch(FileImage, FileComparisonEdit, FileResultEdit, Verdicts());
+}
+
+QStringList TCVNMainForm::Verdicts() const {
+    return {Translate(QStringLiteral("MatchText"), QStringLiteral("Match")),
+            Translate(QStringLiteral("MismatchText"), QStringLiteral("No match"))};
 }
 
 void TCVNMainForm::UpdateTextComparison() {
-    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit);
+    ShowMatch(TextImage, TextComparisonEdit, TextResultEdit, Verdicts());
 }
 
 void TCVNMainForm::AlgorithmGroupClick() {
     RequestAlgorithm();
     HashText();
+    UpdateSaveItem();
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::CaseGroupClick() {
+    FileListModel->ShowDigests(AlgorithmItems->ItemIndex(), CaseItems->ItemIndex() == 1);
+    FileListModel->StatusesChanged();
     const auto recase = CaseItems->ItemIndex() == 0 ? AsciiUpperCase : AsciiLowerCase;
     FileResultEdit->setText(recase(FileResultEdit->text()));
     TextResultEdit->setText(recase(TextResultEdit->text()));
@@ -330,6 +538,31 @@ void TCVNMainForm::ExitButtonClick() {
 void TCVNMainForm::AboutButtonClick() {
     const auto about = std::make_unique<TCVNAboutForm>(this);
     about->ShowModal();
+}
+
+void TCVNMainForm::StopButtonClick() {
+    if (!StopButton->isEnabled())
+        return;
+    if (FileThread != nullptr) {
+        if (FStopped)
+            FileThread->Resume();
+        else
+            FileThread->Stop();
+    }
+    ShowStopped(!FStopped);
+}
+
+void TCVNMainForm::ShowStopped(bool stopped) {
+    FStopped = stopped;
+    const QString text =
+        stopped ? Translate(QStringLiteral("StopButton.ResumeHint"), QStringLiteral("Resume"))
+                : Translate(QStringLiteral("StopButton.Hint"), QStringLiteral("Stop"));
+    const QString key = StopAction->shortcut().toString(QKeySequence::NativeText);
+    StopButton->setIcon(
+        style()->standardIcon(stopped ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop));
+    StopButton->setToolTip(QStringLiteral("%1 (%2)").arg(text, key));
+    StopButton->setAccessibleName(text);
+    StopAction->setText(text);
 }
 
 void TCVNMainForm::resizeEvent(QResizeEvent* event) {
@@ -373,10 +606,13 @@ void TCVNMainForm::FileTabSheetResize() {
     FileResultLabel->move(FileResultLabel->x(), FileResultEdit->y() - 24);
     FileListView->resize(FileComparisonEdit->width(),
                          FileResultLabel->y() - FileListView->y() - 16);
+    FitDigestColumn();
     CleanUpButton->move(FileListView->x() + FileListView->width() - CleanUpButton->width(),
                         CleanUpButton->y());
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
+    StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
+    ShowFileAlgorithmHint();
 }
 
 void TCVNMainForm::TextTabSheetResize() {
@@ -407,6 +643,10 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
     case TCVNInfo::StatusCalculating:
+        if (info.ProgressTotal > 0)
+            return ProgressText(Translate(QStringLiteral("StatusProgress"),
+                                          QStringLiteral("Calculating... %1 % · %2 · %3 left")),
+                                info.ProgressDone, info.ProgressTotal, info.ProgressSeconds);
         return Translate(QStringLiteral("StatusCalculating"), QStringLiteral("Calculating..."));
     case TCVNInfo::StatusDone:
         return Translate(QStringLiteral("StatusDone"), QStringLiteral("Done"));
@@ -416,8 +656,12 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
 }
 
 void TCVNMainForm::AddButtonClick() {
-    if (OpenDialog->exec() == QDialog::Accepted)
-        AddFiles(OpenDialog->selectedFiles());
+    // Ctrl+O works on the Text page too: the files go to the File page, which then shows.
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (OpenDialog->exec() != QDialog::Accepted)
+        return;
+    FAddFolder = OpenDialog->directory().absolutePath();
+    AddPaths(OpenDialog->selectedFiles());
 }
 
 void TCVNMainForm::WMDropFiles(QDropEvent* event) {
@@ -428,75 +672,221 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
             names << name;
     }
     event->acceptProposedAction();
-    AddFiles(names);
+    AddPaths(names);
+}
+
+void TCVNMainForm::AddPaths(const QStringList& names) {
+    if (!NamesFolder(names)) {
+        AddFiles(names);
+        return;
+    }
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
+    // The result is queued on the window, so it is dropped with a window that is gone; the
+    // walk is joined before that.
+    FFolderWalk = std::thread([this, names] {
+        TExpandedPaths expanded = ExpandedPaths(names);
+        QMetaObject::invokeMethod(
+            this,
+            [this, expanded = std::move(expanded)] {
+                AddFiles(expanded.Files);
+                ShowFolderNote(expanded.Skipped, expanded.Unreadable);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {
+    if (skipped == 0 && unreadable.isEmpty())
+        return;
+    QString text;
+    if (skipped > 0)
+        text = Translate(QStringLiteral("FolderSkipped"),
+                         QStringLiteral("%1 special files or links to folders were skipped."))
+                   .arg(skipped);
+    if (!unreadable.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                Translate(QStringLiteral("FolderUnreadable"),
+                          QStringLiteral("These folders could not be read:")) +
+                QStringLiteral("\n") + unreadable.join(QLatin1Char('\n'));
+    // Not modal: the files that were found are listed and worked on meanwhile.
+    auto* note =
+        new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    note->setObjectName(QStringLiteral("FolderNote"));
+    note->setAttribute(Qt::WA_DeleteOnClose);
+    note->setModal(false);
+    note->show();
 }
 
 void TCVNMainForm::AddFiles(const QStringList& names) {
     const int chosen = AlgorithmItems->ItemIndex();
-    std::vector<TCVNInfo*> records;
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
     for (const QString& name : names) {
         if (!FileListModel->Claim(name))
             continue;
-        auto* info = new TCVNInfo;
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
         info->FileName = name;
         info->Wanted(chosen) = true;
-        records.push_back(info);
+        jobs.push_back(
+            {info->Id, std::filesystem::path(name.toStdU16String()), AlgorithmOfIndex(chosen)});
+        records.push_back(std::move(info));
     }
     const int first = FileListModel->Count();
-    FileListModel->Append(records);
-    if (!records.empty())
-        // The new rows join the rows selected before.
-        FileListView->selectionModel()->select(
-            QItemSelection(
-                FileListModel->index(first, 0),
-                FileListModel->index(FileListModel->Count() - 1, TFileListModel::ColumnCount - 1)),
-            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FileListModel->Append(std::move(records));
+    if (!jobs.empty()) {
+        // The new rows join the rows selected before; the first of them becomes the current row,
+        // whose digest the result box shows once it is known.
+        QItemSelectionModel* selection = FileListView->selectionModel();
+        selection->select(QItemSelection(FileListModel->index(first, 0),
+                                         FileListModel->index(FileListModel->Count() - 1,
+                                                              TFileListModel::ColumnCount - 1)),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
+    }
 
     RenumberFiles();
     UpdateButtons();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 
-    if (FileThread == nullptr) {
-        FileThread = new TCVNFileThread(this, ComputeStep);
-        FileThread->Start();
+    if (jobs.empty())
+        return;
+    if (FileThread == nullptr)
+        // The notification is queued on the window, so one still queued when the window goes is
+        // dropped with it; the worker is joined before that.
+        FileThread = std::make_unique<TCVNFileThread>(FWorkSetup, [this] {
+            QMetaObject::invokeMethod(this, &TCVNMainForm::StoreResults, Qt::QueuedConnection);
+        });
+    FileThread->Add(std::move(jobs));
+    ShowStopped(false);
+}
+
+void TCVNMainForm::StoreResults() {
+    if (FileThread == nullptr)
+        return;
+    const std::vector<TFileEvent> events = FileThread->TakeEvents();
+    const int selected = FirstSelectedRow();
+    bool selectedChanged = false;
+    bool progressShown = false;
+    int first = INT_MAX;
+    int last = -1;
+    for (const TFileEvent& event : events) {
+        // A row removed meanwhile gets nothing.
+        const int row = FileListModel->RowOfId(event.Id);
+        if (row < 0)
+            continue;
+        TCVNInfo& info = *FileListModel->Info(row);
+        info.ProgressTotal = 0;
+        switch (event.Kind) {
+        case TFileEvent::Started:
+            info.Status = TCVNInfo::StatusCalculating;
+            break;
+        case TFileEvent::Progress:
+            info.ProgressDone = event.Done;
+            info.ProgressTotal = event.Total;
+            info.ProgressSeconds = std::chrono::duration<double>(event.Elapsed).count();
+            progressShown = true;
+            break;
+        case TFileEvent::Finished:
+            info.Digest(static_cast<int>(event.Algorithm)) = QString::fromStdString(event.Text);
+            info.FailureReason.clear();
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        case TFileEvent::Failed:
+            info.Status = TCVNInfo::StatusFailed;
+            info.FailureReason = QString::fromStdString(event.Text);
+            break;
+        case TFileEvent::Abandoned:
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        }
+        first = std::min(first, row);
+        last = std::max(last, row);
+        selectedChanged = selectedChanged || row == selected;
     }
+    UpdateSaveItem();
+    if (progressShown && !FStatusWidened) {
+        // Room for the progress text; the file names give way.
+        FStatusWidened = true;
+        const QString widest =
+            ProgressText(Translate(QStringLiteral("StatusProgress"),
+                                   QStringLiteral("Calculating... %1 % · %2 · %3 left")),
+                         99, 100, 1e-7);
+        FileListView->header()->resizeSection(
+            TFileListModel::StatusColumn,
+            std::max(StatusColumnWidth,
+                     FileListView->fontMetrics().horizontalAdvance(widest) + 16));
+        FitDigestColumn();
+    }
+    if (last >= 0)
+        FileListModel->StatusesChanged(first, last);
+    if (selectedChanged)
+        FileListViewSelectItem(nullptr, selected, true);
 }
 
 void TCVNMainForm::RequestAlgorithm() {
     const int chosen = AlgorithmItems->ItemIndex();
+    FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
+    FitDigestColumn();
     for (int row = FileListModel->Count() - 1; row >= 0; --row) {
         TCVNInfo& info = *FileListModel->Info(row);
         info.Wanted(chosen) = true;
         // A row that could not be read is tried again at once.
-        info.Failures = 0;
         RefreshInfoStatus(info);
     }
-    FileListModel->RestartScan();
+    if (FileThread != nullptr) {
+        FileThread->Want(AlgorithmOfIndex(chosen));
+        ShowStopped(false);
+    }
     FileListModel->StatusesChanged();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
 
-void TCVNMainForm::FileListViewSelectItem(QObject*, int row, bool selected) {
-    TCVNInfo* info = row >= 0 && row < FileListModel->Count() ? FileListModel->Info(row) : nullptr;
-    if (info != nullptr && selected) {
-        const QString digest = info->Digest(AlgorithmItems->ItemIndex());
-        FileResultEdit->setText(CaseItems->ItemIndex() == 1 ? AsciiLowerCase(digest) : digest);
-    } else {
-        FileResultEdit->clear();
-    }
-    UpdateFileComparison();
+// The box follows the current row, whichever row's selection changed.
+void TCVNMainForm::FileListViewSelectItem(QObject*, int, bool) {
+    ShowCurrentDigest();
     UpdateButtons();
 }
 
-void TCVNMainForm::DeleteButtonClick() {
-    const QItemSelectionModel* selection = FileListView->selectionModel();
-    if (FileThread != nullptr && FileThread->CurrentItem.isValid() &&
-        selection->isRowSelected(FileThread->CurrentItem.row()))
-        FileThread->Detach();
+void TCVNMainForm::ShowCurrentDigest() {
+    const QModelIndex current = FileListView->currentIndex();
+    FileResultEdit->setText(current.isValid() ? FileListModel->ShownDigest(current.row())
+                                              : QString());
+    // The start of a digest longer than the box shows, as people read it.
+    FileResultEdit->setCursorPosition(0);
+    UpdateFileComparison();
+}
 
-    // The selected rows as sorted blocks, so that each block goes in one step.
+void TCVNMainForm::FitDigestColumn() {
+    static const int DigestLengths[] = {8, 40, 64, 128, 32};
+    const int algorithm = std::clamp(AlgorithmItems->ItemIndex(), 0, 4);
+    const int wanted =
+        FileListView->fontMetrics().horizontalAdvance(QString(DigestLengths[algorithm], u'D')) +
+        2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                               FileListView) +
+        8; // the cell's own margins
+
+    const QHeaderView* header = FileListView->header();
+    const int shared = FileListView->viewport()->width() -
+                       header->sectionSize(TFileListModel::RowCaptionColumn) -
+                       header->sectionSize(TFileListModel::NumberColumn) -
+                       header->sectionSize(TFileListModel::StatusColumn);
+    // The names keep half of the room, or 200 pixels once that is less than half.
+    const int forNames = std::min(shared / 2, 200);
+    FileListView->header()->resizeSection(TFileListModel::DigestColumn,
+                                          std::max(1, std::min(wanted, shared - forNames)));
+}
+
+void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {
+    FileListMenu->popup(FileListView->viewport()->mapToGlobal(position));
+}
+
+std::vector<std::pair<int, int>> TCVNMainForm::SelectedBlocks() const {
     std::vector<std::pair<int, int>> blocks;
-    for (const QItemSelectionRange& range : selection->selection())
+    for (const QItemSelectionRange& range : FileListView->selectionModel()->selection())
         blocks.emplace_back(range.top(), range.bottom());
     std::sort(blocks.begin(), blocks.end());
     std::vector<std::pair<int, int>> merged;
@@ -505,35 +895,127 @@ void TCVNMainForm::DeleteButtonClick() {
             merged.back().second = std::max(merged.back().second, bottom);
         else
             merged.emplace_back(top, bottom);
+    return merged;
+}
 
-    for (auto block = merged.rbegin(); block != merged.rend(); ++block)
-        for (int row = block->second; row >= block->first; --row)
-            FreeFileRecord(row);
+QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
+    QList<TCopiedRow> rows;
+    for (const auto& [top, bottom] : SelectedBlocks())
+        for (int row = top; row <= bottom; ++row)
+            rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
+    return rows;
+}
+
+void TCVNMainForm::CopyDigestsItemClick() {
+    QGuiApplication::clipboard()->setText(DigestLines(SelectedDigests()));
+}
+
+void TCVNMainForm::CopySumLinesItemClick() {
+    QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
+}
+
+QList<int> TCVNMainForm::RowsToSave() const {
+    QList<int> rows;
+    const QItemSelectionModel* selection = FileListView->selectionModel();
+    for (int row = 0; row < FileListModel->Count(); ++row)
+        if (!selection->hasSelection() || selection->isRowSelected(row))
+            rows << row;
+    return rows;
+}
+
+void TCVNMainForm::UpdateSaveItem() {
+    const int algorithm = AlgorithmItems->ItemIndex();
+    const QList<int> rows = RowsToSave();
+    SaveChecksumsItem->setEnabled(!rows.isEmpty() &&
+                                  std::all_of(rows.begin(), rows.end(), [&](int row) {
+                                      return !FileListModel->Info(row)->Digest(algorithm).isEmpty();
+                                  }));
+}
+
+void TCVNMainForm::SaveChecksumsItemClick() {
+    UpdateSaveItem();
+    if (!SaveChecksumsItem->isEnabled() || SaveDialog->exec() != QDialog::Accepted ||
+        SaveDialog->selectedFiles().isEmpty())
+        return;
+    const std::filesystem::path list(SaveDialog->selectedFiles().first().toStdU16String());
+    const int algorithm = AlgorithmItems->ItemIndex();
+    // The coreutils format, lower-case digests as the tools write them; names below the list's
+    // folder relative to it, so that the folder can move with its list.
+    std::string text;
+    for (int row : RowsToSave()) {
+        TCVNInfo& info = *FileListModel->Info(row);
+        const std::string name =
+            NameInList(list, std::filesystem::path(info.FileName.toStdU16String()));
+        text += SumLine(info.Digest(algorithm).toLower().toStdString(), name) + "\n";
+    }
+    try {
+        WriteFileAtomically(list, text);
+    } catch (const std::system_error& error) {
+        QMessageBox::warning(this, windowTitle(),
+                             SaveDialog->selectedFiles().first() + QStringLiteral(": ") +
+                                 QString::fromStdString(error.code().message()));
+    }
+}
+
+void TCVNMainForm::OpenFolderItemClick() {
+    const QModelIndex current = FileListView->currentIndex();
+    const int row = current.isValid() ? current.row() : FirstSelectedRow();
+    if (row < 0)
+        return;
+    const QString folder = QFileInfo(FileListModel->Info(row)->FileName).absolutePath();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void TCVNMainForm::DeleteButtonClick() {
+    QItemSelectionModel* selection = FileListView->selectionModel();
+    const bool currentRemoved = selection->currentIndex().isValid() &&
+                                selection->isRowSelected(selection->currentIndex().row());
+
+    // Each block goes in one step.
+    const std::vector<std::pair<int, int>> merged = SelectedBlocks();
+
+    // The worker forgets the rows first, so that it tells nothing more of them.
+    std::vector<TRowId> ids;
+    for (const auto& [top, bottom] : merged)
+        for (int row = top; row <= bottom; ++row)
+            ids.push_back(FileListModel->Info(row)->Id);
+    if (FileThread != nullptr)
+        FileThread->Remove(ids);
     for (auto block = merged.rbegin(); block != merged.rend(); ++block)
         FileListModel->RemoveRows(block->first, block->second - block->first + 1);
 
+    // The row after a removed current row becomes current; selected as well, so that Delete
+    // again goes on removing.
+    if (currentRemoved && selection->currentIndex().isValid() && !selection->hasSelection())
+        selection->select(selection->currentIndex(),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FileListViewSelectItem(nullptr, -1, false);
     RenumberFiles();
     UpdateButtons();
 }
 
 void TCVNMainForm::CleanUpButtonClick() {
-    if (FileThread != nullptr && FileThread->CurrentItem.isValid())
-        FileThread->Detach();
-    for (int row = FileListModel->Count() - 1; row >= 0; --row)
-        FreeFileRecord(row);
+    if (FileThread != nullptr)
+        FileThread->Clear();
     FileListModel->Clear();
+    if (FStatusWidened) {
+        FStatusWidened = false;
+        FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+        FitDigestColumn();
+    }
     FileListViewSelectItem(nullptr, -1, false);
     UpdateButtons();
 }
 
-void TCVNMainForm::FreeFileRecord(int row) {
-    delete FileListModel->Release(row);
-}
-
 void TCVNMainForm::UpdateButtons() {
-    DeleteButton->setEnabled(FileListView->selectionModel()->hasSelection());
+    const bool selected = FileListView->selectionModel()->hasSelection();
+    DeleteButton->setEnabled(selected);
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
+    StopButton->setEnabled(FileListModel->Count() > 0);
+    StopAction->setEnabled(StopButton->isEnabled());
+    for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
+        item->setEnabled(selected);
+    UpdateSaveItem();
 }
 
 // The numbers follow from the rows' positions; the view is told to show them anew.

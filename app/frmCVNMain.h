@@ -1,19 +1,27 @@
 #pragma once
 
-#include "app/CVNFileThread.h"
+#include "app/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
+#include "worker/FileWork.h"
 
 #include <chrono>
+#include <memory>
 #include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
 
+class QAction;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
+class TCVNFileThread;
 class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
@@ -24,7 +32,8 @@ class TCVNMainForm : public TCVNBaseForm {
     Q_OBJECT
 
 public:
-    explicit TCVNMainForm(QWidget* parent = nullptr);
+    // The File page's worker is made with `work` once files are first added.
+    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {});
     ~TCVNMainForm() override;
 
     QPushButton* ExitButton;
@@ -42,6 +51,9 @@ public:
     QToolButton* AddButton;
     QToolButton* DeleteButton;
     QToolButton* CleanUpButton;
+    // Stops the work on the file list, or resumes it; Esc anywhere in the window does the same.
+    QToolButton* StopButton;
+    QAction* StopAction;
     QWidget* TextTabSheet;
     QLabel* TextLabel;
     QLineEdit* TextEdit;
@@ -54,20 +66,34 @@ public:
     // Beside the text's result: the characters the chosen encoding could not carry; hidden when
     // every character came through.
     QLabel* TextHintLabel;
+    // Beside the file comparison box: the algorithm whose length a pasted digest has, when it is
+    // not the chosen one, with a link that chooses it.
+    QLabel* FileAlgorithmHint;
     QGroupBox* CaseGroup;
     QFileDialog* OpenDialog;
-    TCVNFileThread* FileThread = nullptr;
+    // The file list's context menu. Each entry has its shortcut: Add and Stop/Resume anywhere in
+    // the window, the others while the list has the focus; an entry with nothing to act on is
+    // disabled.
+    QMenu* FileListMenu;
+    QAction* AddItem;
+    QAction* CopySumLinesItem;
+    QAction* CopyDigestsItem;
+    QAction* OpenFolderItem;
+    QAction* RemoveItem;
+    // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
+    // a checksum file chosen in SaveDialog; offered once those digests are all known.
+    QAction* SaveChecksumsItem;
+    QFileDialog* SaveDialog;
 
-    // How the worker computes a digest, taken when it is created.
-    TComputeStep ComputeStep = DigestOfFile;
-    // The least wait before a row whose file could not be read is tried again by itself; it
-    // doubles with each further failure. Choosing an algorithm tries such rows again at once.
-    std::chrono::milliseconds FailedRetryDelay{5000};
+    // Adds files, and the files below folders (walked off the window thread, then added as one
+    // insert); what the walk passes over or cannot read is told in a note.
+    void AddPaths(const QStringList& names);
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
     void ElideTextHint();
     void UpdateFileComparison();
+    void ShowFileAlgorithmHint();
     void UpdateTextComparison();
 
 protected:
@@ -77,14 +103,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // The worker reads and changes the list in its synchronous steps.
-    friend class TCVNFileThread;
-
     void SetUpFileList();
+    // Makes the context menu's entries and their shortcuts; every entry is made here.
+    void SetUpFileListMenu();
     void ConnectHandlers();
 
     void FormCreate();
     void FormDestroy();
+    // The choices, the page, the window's place and the Add dialog's folder of the last run.
+    void RestoreSettings();
+    void SaveSettings();
     void FormResize();
     void FileTabSheetResize();
     void TextTabSheetResize();
@@ -97,6 +125,7 @@ private:
     void FileComparisonEditChange();
     void ExitButtonClick();
     void AboutButtonClick();
+    void StopButtonClick();
 
     // The file list's operations.
     QString StatusText(const TCVNInfo& info) const;
@@ -105,16 +134,50 @@ private:
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
     void AddFiles(const QStringList& names);
+    void ShowFolderNote(int skipped, const QStringList& unreadable);
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
-    void FreeFileRecord(int row);
+    // Stores what the worker did, on the window thread; queued by the worker's notification.
+    void StoreResults();
+    void ShowStopped(bool stopped);
     void UpdateButtons();
     void RenumberFiles();
     // The selected row nearest the top, or -1.
     int FirstSelectedRow() const;
 
+    // What the indicators' pictures say, for screen readers: "Match", "No match", translated.
+    QStringList Verdicts() const;
+    // The result box and the indicator show the current row: the one last clicked or moved to.
+    void ShowCurrentDigest();
+    // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
+    // half of the width they share with it, or 200 pixels of it in a wide list.
+    void FitDigestColumn();
+    void FileListViewContextPopup(const QPoint& position);
+    void CopyDigestsItemClick();
+    void SaveChecksumsItemClick();
+    // The rows Save checksums writes, from the top.
+    QList<int> RowsToSave() const;
+    void UpdateSaveItem();
+    void CopySumLinesItemClick();
+    void OpenFolderItemClick();
+    // The selected rows as sorted, merged blocks of first and last row. Runtime cost
+    // O(r log r) for r ranges of the selection.
+    std::vector<std::pair<int, int>> SelectedBlocks() const;
+    // The selected rows from the top, with their digests as the digest column shows them.
+    QList<TCopiedRow> SelectedDigests() const;
+
     TRadioGroup* AlgorithmItems;
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;
+    // The folder of the last files taken from the Add dialog; empty until then.
+    QString FAddFolder;
+
+    TFileWorkSetup FWorkSetup;
+    std::unique_ptr<TCVNFileThread> FileThread;
+    // The walk below dropped folders; joined before the window goes.
+    std::thread FFolderWalk;
+    TRowId FLastRowId = 0;
+    bool FStopped = false;
+    bool FStatusWidened = false;
 };

@@ -7,12 +7,18 @@
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
+    // Where the settings are kept; set here only, so that tests keep theirs elsewhere.
+    QApplication::setOrganizationName(QStringLiteral("Corvanth"));
     QApplication::setApplicationName(QStringLiteral("Corvanth"));
-    // In place before any window translates itself.
+    // In place before any window translates itself, Qt's own dialogs included.
     LoadLanguageFile();
 
     auto mainForm = std::make_unique<TCVNMainForm>();
     mainForm->show();
+    // Files and folders named on the command line are added as if dropped.
+    QStringList paths = QApplication::arguments().mid(1);
+    if (!paths.isEmpty())
+        mainForm->AddPaths(paths);
     const int result = QApplication::exec();
 
     // The language file goes first, then the window, then the application object.

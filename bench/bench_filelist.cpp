@@ -5,17 +5,26 @@
 #include "app/frmCVNMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,14 +51,16 @@ TFileListModel* List(const TCVNMainForm& form) {
 }
 
 // Every digest at once, so that a pass costs only the list work and the hand-overs.
-std::string InstantDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*) {
+std::string InstantDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*,
+                          TProgressSink*) {
     return "D41D8CD98F00B204E9800998ECF8427E";
 }
 
 // A shown window with nothing to hash yet.
 std::unique_ptr<TCVNMainForm> NewForm(TComputeStep compute) {
-    auto form = std::make_unique<TCVNMainForm>();
-    form->ComputeStep = std::move(compute);
+    TFileWorkSetup setup;
+    setup.Compute = std::move(compute);
+    auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
     form->show();
     QCoreApplication::processEvents();
     return form;
@@ -122,26 +133,116 @@ void BM_ChooseAlgorithm(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooseAlgorithm)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The worker's look for the next row once every row above the last is done.
-void BM_PickNextAtTheEnd(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    TFileListModel list([](const TCVNInfo&) { return QString(); }, nullptr);
-    std::vector<TCVNInfo*> records;
-    for (int i = 0; i < count; ++i) {
-        auto* info = new TCVNInfo;
-        info->FileName = QStringLiteral("/srv/file-%1").arg(i);
-        info->Status = i + 1 < count ? TCVNInfo::StatusDone : TCVNInfo::StatusWaiting;
-        list.Claim(info->FileName);
-        records.push_back(info);
+// 100,000 empty files in a hundred folders below one, written once per run.
+QString FolderOfManyFiles() {
+    static QTemporaryDir folder;
+    static bool made = false;
+    if (!made) {
+        for (int i = 0; i < 100000; ++i) {
+            const QString sub = QStringLiteral("batch-%1").arg(i % 100);
+            if (i < 100 && !QDir(folder.path()).mkdir(sub))
+                qFatal("cannot make %s", qPrintable(sub));
+            QFile file(folder.filePath(sub + QStringLiteral("/file-%1.dat").arg(i)));
+            if (!file.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+        }
+        made = true;
     }
-    list.Append(records);
-    const auto now = TFileListModel::TClock::now();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(list.NextUnfinished(now));
-    for (TCVNInfo* info : records)
-        delete info;
+    return folder.path();
 }
-BENCHMARK(BM_PickNextAtTheEnd)->Arg(1000)->Arg(100000);
+
+// A dropped folder of 100,000 files: from the drop, through the walk off the window thread, until
+// the view has laid out and painted the last row.
+void BM_DropFolder(benchmark::State& state) {
+    const QString folder = FolderOfManyFiles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = NewForm(InstantDigest);
+        state.ResumeTiming();
+        Drop(*form, {QUrl::fromLocalFile(folder)});
+        while (List(*form)->Count() < 100000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_DropFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Real files of 1 to 64 KiB, written once per run, so that they are in the page cache.
+const QStringList& SmallFiles() {
+    static QTemporaryDir folder;
+    static QStringList paths;
+    if (paths.isEmpty()) {
+        QRandomGenerator random(5000);
+        for (int i = 0; i < 5000; ++i) {
+            QByteArray bytes(1024 + static_cast<int>(random.bounded(63 * 1024 + 1)),
+                             Qt::Uninitialized);
+            random.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            QFile file(folder.filePath(QStringLiteral("small-%1.bin").arg(i)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+            paths << file.fileName();
+        }
+    }
+    return paths;
+}
+
+// corvanth-sum -a md5 over the files, one process, its output thrown away; milliseconds.
+double CommandLineTime(const QStringList& paths) {
+    QProcess sum;
+    sum.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    sum.start(QStringLiteral(CORVANTH_SUM_PATH), QStringList{QStringLiteral("-a"), "md5"} + paths);
+    if (!sum.waitForFinished(600000) || sum.exitCode() != 0)
+        qFatal("corvanth-sum failed");
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The window with the real compute step, shown: from the drop until the last row is Done;
+// milliseconds.
+double WindowTime(const QStringList& paths) {
+    auto form = NewForm(DigestOfFile);
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QElapsedTimer timer;
+    timer.start();
+    Drop(*form, urls);
+    const TCVNInfo& last = *List(*form)->Info(static_cast<int>(paths.size()) - 1);
+    while (last.Status != TCVNInfo::StatusDone)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (last.MD5Digest.isEmpty())
+        qFatal("no digest for the last file");
+    return elapsed;
+}
+
+// 5,000 cached files of 1-64 KiB: the window against corvanth-sum -a md5 with one job, the two
+// alternating round by round on the same files; the medians and their ratio.
+void BM_ManySmallFiles(benchmark::State& state) {
+    const QStringList& paths = SmallFiles();
+    CommandLineTime(paths); // warms the page cache and the program
+    std::vector<double> window;
+    std::vector<double> sum;
+    for (auto _ : state)
+        for (int round = 0; round < state.range(0); ++round) {
+            sum.push_back(CommandLineTime(paths));
+            window.push_back(WindowTime(paths));
+        }
+    state.counters["window_ms"] = Median(window);
+    state.counters["sum_ms"] = Median(sum);
+    state.counters["ratio"] = Median(window) / Median(sum);
+}
+BENCHMARK(BM_ManySmallFiles)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -149,6 +250,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The windows keep their settings here, not in the user's.
+    const QTemporaryDir settings;
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

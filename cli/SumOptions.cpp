@@ -7,25 +7,49 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+enum class TArgument { None, Required, Optional };
 
 struct TOptionDef {
     char Short;
     std::string_view Long;
-    bool TakesValue;
+    TArgument Argument;
 };
 
-// The long names start with distinct letters, so any prefix picks at most one of them.
-constexpr std::array<TOptionDef, 8> OptionDefs{{
-    {'a', "algorithm", true},
-    {'l', "lower", false},
-    {'t', "text", true},
-    {'e', "encoding", true},
-    {'c', "check", true},
-    {'j', "jobs", true},
-    {'\0', "help", false},
-    {'\0', "version", false},
+// The coreutils options first, in their order, so that an ambiguous prefix lists the same
+// possibilities; then this program's own.
+constexpr std::array<TOptionDef, 19> OptionDefs{{
+    {'c', "check", TArgument::Optional}, // --check=FILE: the form of older versions
+    {'\0', "ignore-missing", TArgument::None},
+    {'\0', "quiet", TArgument::None},
+    {'\0', "status", TArgument::None},
+    {'w', "warn", TArgument::None},
+    {'\0', "strict", TArgument::None},
+    {'\0', "tag", TArgument::None},
+    {'z', "zero", TArgument::None},
+    {'b', "binary", TArgument::None},
+    {'\0', "text", TArgument::Optional}, // --text=TEXT: the form of older versions of --string
+    {'\0', "help", TArgument::None},
+    {'\0', "version", TArgument::None},
+    {'a', "algorithm", TArgument::Required},
+    {'l', "lower", TArgument::None},
+    {'u', "upper", TArgument::None},
+    {'t', "string", TArgument::Required},
+    {'e', "encoding", TArgument::Required},
+    {'r', "recursive", TArgument::None},
+    {'j', "jobs", TArgument::Required},
+}};
+
+constexpr std::array<std::pair<std::string_view, TAlgorithm>, 6> AlgorithmNames{{
+    {"crc32", TAlgorithm::CRC32},
+    {"crc32-iso", TAlgorithm::CRC32ISO},
+    {"sha1", TAlgorithm::SHA1},
+    {"sha256", TAlgorithm::SHA256},
+    {"sha512", TAlgorithm::SHA512},
+    {"md5", TAlgorithm::MD5},
 }};
 
 // Lower case without hyphens, so "SHA-256" and "UTF-8" are accepted too.
@@ -40,19 +64,12 @@ std::string NormalisedName(std::string_view value) {
 }
 
 TAlgorithm AlgorithmOfName(std::string_view value) {
-    static constexpr std::array<std::pair<std::string_view, TAlgorithm>, 5> names{{
-        {"crc32", TAlgorithm::CRC32},
-        {"sha1", TAlgorithm::SHA1},
-        {"sha256", TAlgorithm::SHA256},
-        {"sha512", TAlgorithm::SHA512},
-        {"md5", TAlgorithm::MD5},
-    }};
     const std::string name = NormalisedName(value);
-    for (const auto& [known, algorithm] : names)
-        if (name == known)
+    for (const auto& [known, algorithm] : AlgorithmNames)
+        if (name == NormalisedName(known))
             return algorithm;
     throw ESumUsage("invalid algorithm '" + std::string(value) +
-                    "' (choose crc32, sha1, sha256, sha512 or md5)");
+                    "' (choose crc32, crc32-iso, sha1, sha256, sha512 or md5)");
 }
 
 int EncodingIndexOfName(std::string_view value) {
@@ -82,12 +99,23 @@ unsigned JobsOfValue(std::string_view value) {
     return jobs;
 }
 
+// An exact name, else the one option whose name the text starts.
 const TOptionDef& LongOption(std::string_view name) {
-    if (!name.empty())
-        for (const TOptionDef& option : OptionDefs)
-            if (option.Long.starts_with(name))
-                return option;
-    throw ESumUsage("unrecognized option '--" + std::string(name) + "'");
+    std::vector<const TOptionDef*> matches;
+    for (const TOptionDef& option : OptionDefs) {
+        if (option.Long == name)
+            return option;
+        if (!name.empty() && option.Long.starts_with(name))
+            matches.push_back(&option);
+    }
+    if (matches.size() == 1)
+        return *matches.front();
+    if (matches.empty())
+        throw ESumUsage("unrecognized option '--" + std::string(name) + "'");
+    std::string message = "option '--" + std::string(name) + "' is ambiguous; possibilities:";
+    for (const TOptionDef* option : matches)
+        message += " '--" + std::string(option->Long) + "'";
+    throw ESumUsage(message);
 }
 
 const TOptionDef& ShortOption(char letter) {
@@ -125,11 +153,11 @@ private:
         const TOptionDef& option = LongOption(body.substr(0, equals));
         std::optional<std::string> value;
         if (equals != std::string_view::npos) {
-            if (!option.TakesValue)
+            if (option.Argument == TArgument::None)
                 throw ESumUsage("option '--" + std::string(option.Long) +
                                 "' doesn't allow an argument");
             value = std::string(body.substr(equals + 1));
-        } else if (option.TakesValue) {
+        } else if (option.Argument == TArgument::Required) {
             if (Next == Args.size())
                 throw ESumUsage("option '--" + std::string(option.Long) + "' requires an argument");
             value = Args[Next++];
@@ -140,7 +168,7 @@ private:
     void ParseShortCluster(std::string_view letters) {
         for (std::size_t i = 0; i < letters.size(); ++i) {
             const TOptionDef& option = ShortOption(letters[i]);
-            if (!option.TakesValue) {
+            if (option.Argument != TArgument::Required) {
                 Apply(option, std::nullopt);
                 continue;
             }
@@ -158,48 +186,97 @@ private:
     }
 
     void Apply(const TOptionDef& option, const std::optional<std::string>& value) {
-        if (option.Long == "algorithm") {
+        const std::string_view name = option.Long;
+        if (name == "algorithm") {
             Options.Algorithm = AlgorithmOfName(*value);
-        } else if (option.Long == "lower") {
-            Options.Lower = true;
-        } else if (option.Long == "text") {
-            // A second TEXT or SUMFILE would silently drop the first one.
+            Options.AlgorithmGiven = true;
+        } else if (name == "lower" || name == "upper") {
+            Options.Lower = name == "lower";
+            CaseGiven = name;
+        } else if (name == "string" || (name == "text" && value)) {
+            // A second TEXT would silently drop the first one.
             if (TextGiven)
-                throw ESumUsage("only one --text may be given");
+                throw ESumUsage("only one --string may be given");
             TextGiven = true;
             Options.Text = *value;
-        } else if (option.Long == "encoding") {
+        } else if (name == "text") {
+            BinaryGiven = 0; // coreutils' text mode: the only mode there is
+        } else if (name == "encoding") {
             EncodingGiven = true;
             Options.EncodingIndex = EncodingIndexOfName(*value);
-        } else if (option.Long == "check") {
-            if (CheckGiven)
-                throw ESumUsage("only one --check may be given");
+        } else if (name == "check") {
             CheckGiven = true;
-            Options.CheckFile = *value;
-        } else if (option.Long == "jobs") {
+            if (value)
+                Operands.push_back(*value);
+        } else if (name == "binary") {
+            BinaryGiven = 1;
+        } else if (name == "tag") {
+            Options.Tag = true;
+            BinaryGiven = 1;
+        } else if (name == "zero") {
+            Options.Zero = true;
+        } else if (name == "recursive") {
+            Options.Recursive = true;
+        } else if (name == "jobs") {
             Options.Jobs = JobsOfValue(*value);
-        } else if (option.Long == "help") {
+        } else if (name == "ignore-missing") {
+            Options.IgnoreMissing = true;
+        } else if (name == "strict") {
+            Options.Strict = true;
+        } else if (name == "quiet") {
+            Options.CheckOutput = TCheckOutput::Quiet;
+        } else if (name == "status") {
+            Options.CheckOutput = TCheckOutput::Status;
+        } else if (name == "warn") {
+            Options.CheckOutput = TCheckOutput::Warn;
+        } else if (name == "help") {
             Options.Mode = TSumMode::Help;
         } else {
             Options.Mode = TSumMode::Version;
         }
     }
 
+    // The coreutils tools' checks in their order, then this program's own.
     TSumOptions Validated() {
+        const auto checkOnly = [this](bool given, std::string_view option) {
+            if (given && !CheckGiven)
+                throw ESumUsage("the --" + std::string(option) +
+                                " option is meaningful only when verifying checksums");
+        };
+        if (Options.Tag && BinaryGiven == 0)
+            throw ESumUsage("--tag does not support --text mode");
+        if (Options.Zero && CheckGiven)
+            throw ESumUsage("the --zero option is not supported when verifying checksums");
+        if (Options.Tag && CheckGiven)
+            throw ESumUsage("the --tag option is meaningless when verifying checksums");
+        if (BinaryGiven >= 0 && CheckGiven)
+            throw ESumUsage(
+                "the --binary and --text options are meaningless when verifying checksums");
+        checkOnly(Options.IgnoreMissing, "ignore-missing");
+        checkOnly(Options.CheckOutput == TCheckOutput::Status, "status");
+        checkOnly(Options.CheckOutput == TCheckOutput::Warn, "warn");
+        checkOnly(Options.CheckOutput == TCheckOutput::Quiet, "quiet");
+        checkOnly(Options.Strict, "strict");
+
+        if (Options.Recursive && CheckGiven)
+            throw ESumUsage("the --recursive option is meaningless when verifying checksums");
         if (TextGiven && CheckGiven)
-            throw ESumUsage("--text and --check cannot be combined");
+            throw ESumUsage("--string and --check cannot be combined");
         if (EncodingGiven && !TextGiven)
-            throw ESumUsage("--encoding applies only to --text");
-        if (CheckGiven && Options.Lower)
-            throw ESumUsage("--lower is meaningless when checking sums");
-        if ((TextGiven || CheckGiven) && !Operands.empty())
+            throw ESumUsage("--encoding applies only to --string");
+        if (CheckGiven && !CaseGiven.empty())
+            throw ESumUsage("--" + std::string(CaseGiven) + " is meaningless when checking sums");
+        if (TextGiven && (Options.Tag || BinaryGiven == 1 || Options.Recursive))
+            throw ESumUsage("the --tag, --binary and --recursive options apply only to files");
+        if (TextGiven && !Operands.empty())
             throw ESumUsage("extra operand '" + Operands.front() + "'");
+
+        Options.Binary = BinaryGiven == 1;
         if (TextGiven)
             Options.Mode = TSumMode::Text;
         else if (CheckGiven)
             Options.Mode = TSumMode::Check;
-        else
-            Options.Files = std::move(Operands);
+        Options.Files = std::move(Operands);
         return std::move(Options);
     }
 
@@ -210,6 +287,8 @@ private:
     bool TextGiven = false;
     bool EncodingGiven = false;
     bool CheckGiven = false;
+    int BinaryGiven = -1; // -1 neither --binary nor --text, 0 text, 1 binary
+    std::string_view CaseGiven;
 };
 
 } // namespace
@@ -218,18 +297,9 @@ TSumOptions ParseSumOptions(const std::vector<std::string>& args) {
     return TSumOptionParser(args).Parse();
 }
 
-std::size_t DigestTextLength(TAlgorithm algorithm) {
-    switch (algorithm) {
-    case TAlgorithm::CRC32:
-        return 8;
-    case TAlgorithm::SHA1:
-        return 40;
-    case TAlgorithm::SHA256:
-        return 64;
-    case TAlgorithm::SHA512:
-        return 128;
-    case TAlgorithm::MD5:
-        break;
-    }
-    return 32;
+std::string AlgorithmName(TAlgorithm algorithm) {
+    for (const auto& [name, known] : AlgorithmNames)
+        if (known == algorithm)
+            return std::string(name);
+    return "md5";
 }

@@ -9,15 +9,27 @@
 // What one run of corvanth-sum is asked to do.
 enum class TSumMode { Files, Text, Check, Help, Version };
 
+// What checking prints besides the failures: the last of --quiet, --status and --warn wins,
+// as with coreutils.
+enum class TCheckOutput { Normal, Quiet, Status, Warn };
+
 struct TSumOptions {
     TSumMode Mode = TSumMode::Files;
     TAlgorithm Algorithm = TAlgorithm::MD5;
-    bool Lower = false;
-    std::string Text;      // the bytes of the TEXT argument, UTF-8
-    int EncodingIndex = 0; // 0 ANSI, 1 Unicode (UTF-16LE), 2 UTF-8, as on the Text page
-    std::string CheckFile;
-    unsigned Jobs = 0;              // files hashed at a time; 0 means one per usable processor
-    std::vector<std::string> Files; // empty means standard input
+    bool AlgorithmGiven = false; // -a: when checking, it wins over tags, names and lengths
+    bool Lower = true;           // digests in lower case, unless -u
+    std::string Text;            // the bytes of the TEXT argument, UTF-8
+    int EncodingIndex = 0;       // 0 ANSI, 1 Unicode (UTF-16LE), 2 UTF-8, as on the Text page
+    bool Tag = false;            // BSD tagged lines
+    bool Binary = false;         // the '*' marker
+    bool Zero = false;           // lines end with NUL, names are not escaped
+    bool Recursive = false;      // folders stand for the files below them
+    unsigned Jobs = 0;           // files hashed at a time; 0 means one per usable processor
+    bool IgnoreMissing = false;
+    bool Strict = false;
+    TCheckOutput CheckOutput = TCheckOutput::Normal;
+    // Files to hash, or with --check the checksum files to read; empty means standard input.
+    std::vector<std::string> Files;
 };
 
 // A command line that cannot be obeyed; the text is one line without the program's name.
@@ -28,8 +40,8 @@ public:
 
 // Parses the arguments after the program's name, GNU style: options and operands in any order,
 // bundled short options, "--name=value", unique prefixes of long names, "--" ends the options
-// and "-" is an operand. Throws ESumUsage.
+// and "-" is an operand. Throws ESumUsage, with the coreutils tools' message where they have one.
 TSumOptions ParseSumOptions(const std::vector<std::string>& args);
 
-// Characters of the digest text of the algorithm (8 for CRC32, 2 per byte for the others).
-std::size_t DigestTextLength(TAlgorithm algorithm);
+// The name -a takes for the algorithm ("crc32", "crc32-iso", "sha256"...).
+std::string AlgorithmName(TAlgorithm algorithm);

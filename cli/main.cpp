@@ -26,7 +26,7 @@ int Main(const std::vector<std::string>& args) {
     } catch (const ESumUsage& error) {
         std::cerr << SumProgramName << ": " << error.what() << '\n'
                   << "Try '" << SumProgramName << " --help' for more information.\n";
-        return 2;
+        return 1;
     }
     return RunSum(options, std::cout, std::cerr);
 }

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     switch (options.Mode) {
     case TSumMode::Text:
-        if (!options.Files.empty() || !options.CheckFile.empty())
+        if (!options.Files.empty() || options.Tag || options.Binary || options.Recursive)
             std::abort();
         try {
             const std::string text = TextArgumentAsUtf8(options.Text);
@@ -45,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
     case TSumMode::Check:
-        if (!options.Files.empty())
+        // What only makes lines, and the folder walk, are refused when checking.
+        if (options.Tag || options.Zero || options.Binary || options.Recursive)
+            std::abort();
+        break;
+    case TSumMode::Files:
+        // The options of checking are refused elsewhere.
+        if (options.IgnoreMissing || options.Strict || options.CheckOutput != TCheckOutput::Normal)
             std::abort();
         break;
     default:

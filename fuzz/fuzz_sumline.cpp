@@ -1,7 +1,12 @@
-// Checksum lines: whatever the reader accepts is well formed and is written back to a line that
-// reads the same; any name without a NUL is written to one line that reads back unchanged.
+// Checksum files: whatever the reader and parser accept is well formed and is written back to a
+// line that reads the same; any name without a NUL is written to one line that reads back
+// unchanged; a pasted value's digest is hexadecimal.
+#include "sums/PastedDigest.h"
+#include "sums/SumAlgorithms.h"
 #include "sums/SumLine.h"
+#include "sums/SumParser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,8 +17,27 @@ bool IsHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool AllHex(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), IsHex);
+}
+
 bool OneLine(const std::string& text) {
     return text.find_first_of("\n\r", 0) == std::string::npos;
+}
+
+constexpr TAlgorithm Algorithms[] = {TAlgorithm::CRC32,  TAlgorithm::SHA1, TAlgorithm::SHA256,
+                                     TAlgorithm::SHA512, TAlgorithm::MD5,  TAlgorithm::CRC32ISO};
+constexpr const char* FileNames[] = {"list", "SHA256SUMS", "x.md5", "files.sfv"};
+
+// The entry's line, read back by a parser of its own that is told the algorithm.
+TSumEntry ReadBack(const std::string& written, TAlgorithm algorithm) {
+    TSumParser parser({}, algorithm);
+    TSumRawLine line;
+    line.Text = written;
+    TSumEntry entry;
+    if (parser.Parse(line, entry) != TSumLineKind::Entry)
+        std::abort();
+    return entry;
 }
 
 } // namespace
@@ -21,35 +45,61 @@ bool OneLine(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    // The digest lengths of the algorithms, or any other for the first byte's sake.
-    static const std::size_t lengths[] = {8, 32, 40, 64, 128, 1, 2, 3};
-    const std::size_t digestLength = lengths[data[0] % 8];
-    const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
+    // The first byte picks the list's name and whether an algorithm is chosen.
+    const std::optional<TAlgorithm> chosen =
+        data[0] & 8 ? std::optional(Algorithms[(data[0] >> 4) % 6]) : std::nullopt;
+    const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    if (const std::optional<TSumEntry> entry = ParseSumLine(line, digestLength)) {
-        if (entry->Digest.size() != digestLength || entry->Name.empty() ||
-            entry->Name.find('\0') != std::string::npos)
+    TSumParser parser(SumFileHintOfName(FileNames[data[0] % 4]), chosen);
+    TSumLineReader reader(
+        [&content, offset = std::size_t{0}](char* buffer, std::size_t wanted) mutable {
+            const std::size_t count = std::min(wanted, content.size() - offset);
+            std::copy_n(content.data() + offset, count, buffer);
+            offset += count;
+            return count;
+        });
+    TSumRawLine line;
+    TSumEntry entry;
+    while (reader.Next(line)) {
+        if (line.Text.size() > MaxSumLineLength || (line.Overlong && !line.Text.empty()))
             std::abort();
-        for (char c : entry->Digest)
-            if (!IsHex(c))
+        if (parser.Parse(line, entry) != TSumLineKind::Entry)
+            continue;
+        if (line.Overlong || line.Text.find('\0') != std::string::npos ||
+            entry.Name.find('\0') != std::string::npos || !AllHex(entry.Digest) ||
+            entry.Digest.size() != DigestTextLength(entry.Algorithm) ||
+            (chosen && entry.Algorithm != *chosen))
+            std::abort();
+        // Written in every form and read back.
+        TSumLineStyle tagged;
+        tagged.Tag = SumTag(entry.Algorithm);
+        TSumLineStyle binary;
+        binary.Binary = true;
+        for (const TSumLineStyle& style : {TSumLineStyle{}, binary, tagged}) {
+            if (style.Tag.empty() && entry.Name.empty())
+                continue; // only a tagged line holds an empty name
+            const std::string written = SumLine(entry.Digest, entry.Name, style);
+            const TSumEntry back = ReadBack(written, entry.Algorithm);
+            if (!OneLine(written) || back.Name != entry.Name || back.Digest != entry.Digest)
                 std::abort();
-        const std::string written = SumLine(entry->Digest, entry->Name);
-        const std::optional<TSumEntry> again = ParseSumLine(written, digestLength);
-        if (!OneLine(written) || !again || again->Digest != entry->Digest ||
-            again->Name != entry->Name)
-            std::abort();
+        }
     }
 
     // The input as a name: written and read back.
-    if (!line.empty() && line.find('\0') == std::string::npos) {
-        const std::string digest(digestLength, 'A');
-        const std::string written = SumLine(digest, line);
-        const std::optional<TSumEntry> back = ParseSumLine(written, digestLength);
-        if (!OneLine(written) || !OneLine(StatusLine(line, "OK")) ||
-            (digestLength > 0 && (!back || back->Name != line)))
+    if (!content.empty() && content.find('\0') == std::string::npos &&
+        content.size() < MaxSumLineLength - 200) {
+        const TAlgorithm algorithm = Algorithms[data[0] % 6];
+        const std::string digest(DigestTextLength(algorithm), 'A');
+        const std::string written = SumLine(digest, content);
+        // A check result escapes only a newline, as coreutils writes it; a CR stays.
+        if (!OneLine(written) || StatusLine(content, "OK").find('\n') != std::string::npos ||
+            ReadBack(written, algorithm).Name != content)
             std::abort();
     }
-    if (line.find('\0') != std::string::npos && ParseSumLine(line, digestLength))
-        std::abort();
+
+    if (const std::optional<TPastedDigest> pasted = PastedDigest(content))
+        if (pasted->Digest.empty() || !AllHex(pasted->Digest) ||
+            (pasted->Algorithm && DigestTextLength(*pasted->Algorithm) != pasted->Digest.size()))
+            std::abort();
     return 0;
 }

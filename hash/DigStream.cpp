@@ -37,7 +37,8 @@ std::string SystemText(int code) {
 } // namespace
 
 EFOpenError::EFOpenError(const std::filesystem::path& fileName, const std::string& systemText)
-    : EStreamError("Cannot open file \"" + NameText(fileName) + "\". " + systemText) {}
+    : EStreamError("Cannot open file \"" + NameText(fileName) + "\". " + systemText),
+      FSystemText(systemText) {}
 
 EReadError::EReadError() : EStreamError("Stream read error") {}
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string>
 
 class TReadAhead;
 
@@ -18,6 +19,11 @@ public:
 class EFOpenError : public EStreamError {
 public:
     EFOpenError(const std::filesystem::path& fileName, const std::string& systemText);
+    // The system's reason alone, without the file name.
+    const std::string& SystemText() const { return FSystemText; }
+
+private:
+    std::string FSystemText;
 };
 
 // "Stream read error": fewer bytes could be read than were required, or the system failed.
@@ -72,8 +78,11 @@ struct TReadPlan {
     int SlotCount; // blocks in the helper's hands and the reader's, at least 2
 };
 
-// Blocks small enough that two or more stay in a core's second-level cache, so the system's copy
-// and the reader meet there instead of in memory; measured in bench/ (FileRead).
+// Blocks small enough that several stay in a core's second-level cache, so the system's copy and
+// the reader meet there instead of in memory. Measured with corvanth-bench FileRead on a cached
+// GiB: 128 to 512 KiB blocks cost the least CPU, 2 MiB blocks 10 to 20 % more; reading ahead
+// costs 5 to 10 % more CPU and pays only where a core is free to copy while the reader hashes, so
+// the CRC and corvanth-sum's several jobs go without it.
 inline constexpr TReadPlan DefaultReadPlan{256 << 10, true, 4};
 
 // An existing file opened for reading only, shared with other readers and writers. The system

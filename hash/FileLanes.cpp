@@ -108,7 +108,8 @@ private:
         TFileStream stream(path, FPlan);
         TReadToEnd reader(stream);
         if (reader.ReportedSize() > LaneFileLimit) {
-            FOutcomes[file].Digest = DigestOfFileWithPlan(FOwner.FAlgorithm, path, nullptr, FPlan);
+            FOutcomes[file].Digest =
+                DigestOfFileWithPlan(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan);
             return false;
         }
         const std::size_t buffer = TakeBuffer();

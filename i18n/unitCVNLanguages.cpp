@@ -4,10 +4,14 @@
 #include "platform/Executable.h"
 #include "platform/Locale.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringDecoder>
+#include <QTranslator>
 
 #include <algorithm>
 #include <utility>
@@ -17,6 +21,17 @@ namespace {
 std::unique_ptr<TLanguageFile>& LoadedFile() {
     static std::unique_ptr<TLanguageFile> file;
     return file;
+}
+
+std::unique_ptr<QTranslator>& QtTranslation() {
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void ReleaseQtTranslation() {
+    std::unique_ptr<QTranslator> translator = std::move(QtTranslation());
+    if (translator && QCoreApplication::instance() != nullptr)
+        QCoreApplication::removeTranslator(translator.get());
 }
 
 bool StartsWith(const QByteArray& bytes, std::initializer_list<uchar> mark) {
@@ -167,6 +182,7 @@ const TLanguageFile* LanguageFile() {
 }
 
 bool LoadLanguageFile(const QString& fileName) {
+    ReleaseQtTranslation();
     LoadedFile().reset();
     if (!QFileInfo(fileName).isFile())
         return false;
@@ -182,18 +198,43 @@ bool LoadLanguageFile(const QString& fileName) {
     return LoadedFile() != nullptr;
 }
 
+bool LoadLanguage(const QString& folder, uint32_t lcid) {
+    if (!LoadLanguageFile(QDir(folder).filePath(LanguageFileName(lcid))))
+        return false;
+    const std::string localeName = LocaleNameOfLCID(lcid);
+    if (localeName.empty() || QCoreApplication::instance() == nullptr)
+        return true;
+    const QLocale locale(QString::fromStdString(localeName));
+    QStringList places;
+    const std::filesystem::path programFolder = ExecutableDir();
+    if (!programFolder.empty())
+        places << QDir(PathText(programFolder)).filePath(QStringLiteral("translations"));
+    places << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>();
+    for (const QString& place : places)
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), place)) {
+            QCoreApplication::installTranslator(translator.get());
+            QtTranslation() = std::move(translator);
+            break;
+        }
+    return true;
+}
+
 void LoadLanguageFile() {
     const std::filesystem::path folder = ExecutableDir();
     if (folder.empty()) {
-        LoadedFile().reset();
+        ReleaseLanguageFile();
         return;
     }
-    LoadLanguageFile(
-        QDir(PathText(folder))
-            .filePath(QStringLiteral("Languages/") + LanguageFileName(UserDefaultLCID())));
+    LoadLanguage(QDir(PathText(folder)).filePath(QStringLiteral("Languages")), UserDefaultLCID());
+}
+
+bool QtTranslationLoaded() {
+    return QtTranslation() != nullptr;
 }
 
 void ReleaseLanguageFile() {
+    ReleaseQtTranslation();
     std::unique_ptr<TLanguageFile> file = std::move(LoadedFile());
     file.reset();
 }

@@ -44,13 +44,25 @@ private:
 // The loaded language file, or nullptr.
 const TLanguageFile* LanguageFile();
 
-// Loads the named file in place of any loaded one. False, with no file loaded, when the name is
-// not a file, the file cannot be read or it holds more than MaxLanguageFileSize bytes.
+// Loads the named file in place of any loaded one (and of Qt's translation). False, with no file
+// loaded, when the name is not a file, the file cannot be read or it holds more than
+// MaxLanguageFileSize bytes.
 bool LoadLanguageFile(const QString& fileName);
 
-// Loads Languages/<LanguageFileName(UserDefaultLCID())> beside the executable if it exists.
+// Loads <folder>/<LanguageFileName(lcid)> and, once it is loaded, Qt's own translation for the
+// same locale (Qt's dialogs and standard buttons), so that the windows are never half one language
+// and half the other. Qt's translation is looked for in "translations" beside the executable, then
+// in Qt's own folder; without it Qt's texts stay English. False, with nothing loaded, when the
+// language file cannot be loaded. Needs the application object for Qt's translation.
+bool LoadLanguage(const QString& folder, uint32_t lcid);
+
+// LoadLanguage with Languages/ beside the executable and the user's locale.
 void LoadLanguageFile();
 
+// Whether Qt's own translation is loaded and installed.
+bool QtTranslationLoaded();
+
+// Releases the language file and removes Qt's translation.
 void ReleaseLanguageFile();
 
 // The translated text, or the default; "\n" becomes CR LF in either.

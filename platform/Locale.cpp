@@ -107,6 +107,14 @@ uint32_t LCIDOfLocaleName(std::string_view posixName) {
     return row != nullptr ? row->LCID : DefaultLCID;
 }
 
+std::string LocaleNameOfLCID(uint32_t lcid) {
+    // Languages come before territories in the table, so a shared identifier gives the language.
+    for (const TLocaleRow& row : LocaleTable)
+        if (row.LCID == lcid)
+            return std::string(row.Name);
+    return {};
+}
+
 uint32_t AnsiCodePageOfLocaleName(std::string_view posixName) {
     const TLocaleRow* row = FindLocale(posixName);
     return row != nullptr ? row->CodePage : DefaultCodePage;

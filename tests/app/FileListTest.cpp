@@ -1,18 +1,26 @@
 #include "RefereeDigest.h"
+#include "SettingsSandbox.h"
 #include "app/CVNInfo.h"
 #include "app/FileListModel.h"
 #include "app/frmCVNMain.h"
+#include "i18n/unitCVNLanguages.h"
+#include "worker/FileWork.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -20,13 +28,19 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -48,15 +62,21 @@ public:
     };
     enum TOutcome { Running, Returned, Abandoned, Failed };
 
-    TComputeStep Step() {
-        return [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
-                                           const std::atomic<bool>* abandon) {
-            return self->Compute(algorithm, path, abandon);
-        };
+    // The worker's setup with this probe as its compute step.
+    TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
+        TFileWorkSetup setup;
+        setup.Compute =
+            [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
+                                        const std::atomic<bool>* abandon, TProgressSink* progress) {
+                return self->Compute(algorithm, path, abandon, progress);
+            };
+        setup.Retry.FirstDelay = retryDelay;
+        return setup;
     }
 
-    // A held file's digest is computed without the abandon flag when asked to: it then
-    // arrives as if the removal had come too late to stop it.
+    // A held call ends when the file is released or its digest abandoned. A held file's
+    // digest is computed without the abandon flag when asked to: it then arrives as if the
+    // removal had come too late to stop it.
     void Hold(const QString& fileName, bool ignoreAbandon = false) {
         const std::lock_guard lock(FLock);
         FHeld[fileName] = ignoreAbandon;
@@ -102,7 +122,7 @@ public:
 
 private:
     std::string Compute(TAlgorithm algorithm, const std::filesystem::path& path,
-                        const std::atomic<bool>* abandon) {
+                        const std::atomic<bool>* abandon, TProgressSink* progress) {
         const QString fileName = QString::fromStdString(path.string());
         bool ignoreAbandon = false;
         bool denied = false;
@@ -114,7 +134,9 @@ private:
             if (held != FHeld.end()) {
                 ignoreAbandon = held->second;
                 FWaiting.insert(fileName);
-                FChanged.wait(lock, [&] { return !FHeld.contains(fileName); });
+                // The abandon flag cannot wake the wait, so it is looked at now and then.
+                while (FHeld.contains(fileName) && !*abandon)
+                    FChanged.wait_for(lock, std::chrono::milliseconds(5));
                 FWaiting.erase(fileName);
             }
             denied = FDenied.contains(fileName);
@@ -124,7 +146,7 @@ private:
         try {
             if (denied)
                 throw std::runtime_error("Permission denied");
-            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon);
+            digest = DigestOfFile(algorithm, path, ignoreAbandon ? nullptr : abandon, progress);
         } catch (const EDigestAbandoned&) {
             outcome = Abandoned;
         } catch (...) {
@@ -134,6 +156,8 @@ private:
             const std::lock_guard lock(FLock);
             FOutcomes[fileName] = outcome;
         }
+        if (outcome == Abandoned)
+            throw EDigestAbandoned();
         if (outcome != Returned)
             throw std::runtime_error("no digest");
         return digest;
@@ -201,6 +225,17 @@ void SelectOnly(TCVNMainForm& form, const QList<int>& rows) {
                                                                QItemSelectionModel::Rows);
 }
 
+// As a plain click on the row would: the row alone selected, and current.
+void MakeCurrent(TCVNMainForm& form, int row) {
+    form.FileListView->setCurrentIndex(List(form)->index(row, 0));
+}
+
+void ClickRow(TCVNMainForm& form, int row, Qt::KeyboardModifiers modifiers = {}) {
+    const QRect cell =
+        form.FileListView->visualRect(List(form)->index(row, TFileListModel::FileNameColumn));
+    QTest::mouseClick(form.FileListView->viewport(), Qt::LeftButton, modifiers, cell.center());
+}
+
 void DropUrls(TCVNMainForm& form, const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
@@ -230,7 +265,9 @@ void ChooseCase(TCVNMainForm& form, int index) {
 QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
     QProcess sum;
     sum.start(QStringLiteral(CORVANTH_SUM_PATH),
-              QStringList{QStringLiteral("-a"), QLatin1String(AlgorithmNames[algorithm])} + paths);
+              QStringList{QStringLiteral("-u"), QStringLiteral("-a"),
+                          QLatin1String(AlgorithmNames[algorithm])} +
+                  paths);
     if (!sum.waitForFinished(60000) || sum.exitCode() != 0)
         qFatal("corvanth-sum failed");
     QStringList digests;
@@ -242,10 +279,40 @@ QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
 
 } // namespace
 
+// Takes the URLs the program asks the desktop to open, in place of the desktop.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TUrlCatcher(const QString& scheme) : FScheme(scheme) {
+        QDesktopServices::setUrlHandler(FScheme, this, "Open");
+    }
+    ~TUrlCatcher() override { QDesktopServices::unsetUrlHandler(FScheme); }
+    QList<QUrl> Urls;
+
+public slots:
+    void Open(const QUrl& url) { Urls << url; }
+
+private:
+    QString FScheme;
+};
+
+// What corvanth-sum says of a file it cannot read: the text after "corvanth-sum: NAME: ".
+QString CommandLineReason(const QString& path) {
+    QProcess sum;
+    sum.start(QStringLiteral(CORVANTH_SUM_PATH),
+              {QStringLiteral("-a"), QStringLiteral("md5"), path});
+    if (!sum.waitForFinished(60000))
+        qFatal("corvanth-sum hangs");
+    const QString said = QString::fromUtf8(sum.readAllStandardError()).trimmed();
+    return said.mid(said.lastIndexOf(QStringLiteral(": ")) + 2);
+}
+
 class TFileListTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir FDir;
+    std::unique_ptr<TSettingsSandbox> FSettings;
 
     QString PathOf(const QString& name) const { return FDir.filePath(name); }
 
@@ -270,13 +337,40 @@ class TFileListTest : public QObject {
         return bytes;
     }
 
+    // Does what opens the Add dialog and answers the dialog with the files "chosen1" and
+    // "chosen2" of the test's folder, typed into its name box as the user would. Whether the
+    // dialog showed.
+    bool AnswerAddDialog(TCVNMainForm& form, bool accept, const std::function<void()>& open) {
+        bool answered = false;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (!form.OpenDialog->isVisible())
+                return;
+            answer.stop();
+            answered = true;
+            form.OpenDialog->setDirectory(FDir.path());
+            form.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("\"chosen1\" \"chosen2\""));
+            QDialog* dialog = form.OpenDialog;
+            if (accept)
+                dialog->accept();
+            // Closed in any case, so that a refused choice fails the test instead of hanging it.
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start(10);
+        open();
+        return answered;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(FDir.isValid()); }
+    void init() { FSettings = std::make_unique<TSettingsSandbox>(); }
+    void cleanup() { FSettings.reset(); }
 
     void addingFiles() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"}) {
             paths << MakeFile(QLatin1String(name), name);
@@ -288,7 +382,7 @@ private slots:
         QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
         QVERIFY(form.DeleteButton->isEnabled() && form.CleanUpButton->isEnabled());
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting..."}));
 
         SelectOnly(form, {0});
         Drop(form, paths.mid(2));
@@ -304,49 +398,147 @@ private slots:
         QVERIFY(List(form)->Info(4)->MD5Wanted && !List(form)->Info(4)->SHA1Wanted);
     }
 
+    // A dropped folder lists the files below it in the order of their paths' bytes, as one
+    // insert after the walk; special files and links to folders are passed over and told.
+    void droppingAFolder() {
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        const QString tree = PathOf(QStringLiteral("tree"));
+        QDir(FDir.path()).mkpath(QStringLiteral("tree/a/deep"));
+        QStringList expected;
+        for (const char* name : {"tree/B", "tree/a.txt", "tree/a/deep/x", "tree/a/y"}) {
+            MakeFile(QLatin1String(name), name);
+            expected << QString::fromLatin1(name).mid(5);
+        }
+        const QString loose = MakeFile(QStringLiteral("loose"), "loose");
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::link(tree, tree + QStringLiteral("/a/up")));
+        QVERIFY(mkfifo(QFile::encodeName(tree + QStringLiteral("/fifo")).constData(), 0600) == 0);
+#endif
+
+        Drop(form, {loose, tree});
+        QTRY_COMPARE(List(form)->Count(), 5);
+        QStringList names;
+        for (int row = 1; row < 5; ++row)
+            names << List(form)->Info(row)->FileName.mid(tree.size() + 1);
+        QCOMPARE(List(form)->Info(0)->FileName, loose);
+        QCOMPARE(names, expected);
+#ifndef Q_OS_WIN
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("FolderNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        QVERIFY(note->text().startsWith(QStringLiteral("2 special files")));
+#endif
+    }
+
+    // The digests of the chosen algorithm go to a checksum file that sha256sum -c accepts, names
+    // relative to its folder; offered once the digests are all known.
+    void savingChecksums() {
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        QDir(FDir.path()).mkpath(QStringLiteral("save/sub"));
+        const QStringList paths = {MakeFile(QStringLiteral("save/one"), "one"),
+                                   MakeFile(QStringLiteral("save/sub/two words"), "two"),
+                                   MakeFile(QStringLiteral("outside"), "outside")};
+        probe->Hold(paths[0]);
+        ChooseAlgorithm(form, 2);
+        Drop(form, paths);
+        QTRY_VERIFY(probe->Waiting(paths[0]));
+        QVERIFY(!form.SaveChecksumsItem->isEnabled());
+        probe->Release(paths[0]);
+        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Done"}));
+        QVERIFY(form.SaveChecksumsItem->isEnabled());
+
+        const QString list = PathOf(QStringLiteral("save/SHA256SUMS"));
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (!form.SaveDialog->isVisible())
+                return;
+            answer.stop();
+            form.SaveDialog->setDirectory(PathOf(QStringLiteral("save")));
+            form.SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                ->setText(QStringLiteral("SHA256SUMS"));
+            QDialog* dialog = form.SaveDialog;
+            dialog->accept();
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        answer.start(10);
+        form.SaveChecksumsItem->trigger();
+
+        QFile saved(list);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QString outside = QFileInfo(paths[2]).absoluteFilePath();
+        QCOMPARE(QString::fromUtf8(saved.readAll()),
+                 RefereeDigest(2, "one").toLower() + "  one\n" + RefereeDigest(2, "two").toLower() +
+                     "  sub/two words\n" + RefereeDigest(2, "outside").toLower() + "  " + outside +
+                     "\n");
+        QProcess check;
+        check.setWorkingDirectory(PathOf(QStringLiteral("save")));
+        check.start(QStringLiteral("sha256sum"),
+                    {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+    }
+
     void duplicates_data() {
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("ASCII case") << QStringList{"/x/Data/a.txt"} << QStringList{"/x/data/A.TXT"}
-                                    << QStringList{"/x/Data/a.txt"};
+        // Names that differ in case only are one file on Windows and two elsewhere.
+#ifdef _WIN32
+        const QStringList caseTwins = {"/x/Data/a.txt"};
+        const QStringList caseTwinsInOneCall = {"/x/b.txt", "/x/a.txt"};
+#else
+        const QStringList caseTwins = {"/x/Data/a.txt", "/x/data/A.TXT"};
+        const QStringList caseTwinsInOneCall = {"/x/b.txt", "/x/a.txt", "/x/A.TXT", "/x/B.txt"};
+#endif
+        QTest::newRow("ASCII case")
+            << QStringList{"/x/Data/a.txt"} << QStringList{"/x/data/A.TXT"} << caseTwins;
+        QTest::newRow("ASCII case twins in one call")
+            << QStringList{"/x/b.txt"} << QStringList{"/x/a.txt", "/x/A.TXT", "/x/B.txt"}
+            << caseTwinsInOneCall;
         QTest::newRow("non-ASCII case")
             << QStringList{"/x/Ärger.txt"} << QStringList{"/x/ärger.txt"}
             << QStringList{"/x/Ärger.txt", "/x/ärger.txt"};
         QTest::newRow("same path twice in one call")
             << QStringList{} << QStringList{"/x/a.txt", "/x/b.txt", "/x/a.txt"}
             << QStringList{"/x/a.txt", "/x/b.txt"};
-        QTest::newRow("ASCII case twins in one call")
-            << QStringList{"/x/b.txt"} << QStringList{"/x/a.txt", "/x/A.TXT", "/x/B.txt"}
-            << QStringList{"/x/b.txt", "/x/a.txt"};
         QTest::newRow("names compared whole")
             << QStringList{"/x/a.txt"} << QStringList{"/x/a.txt ", "/x/a.tx", "/x/a.txt"}
             << QStringList{"/x/a.txt", "/x/a.txt ", "/x/a.tx"};
+        // One file under other spellings of its path; the row keeps the name first given.
+        QTest::newRow("dot, dot-dot and doubled separators")
+            << QStringList{"/x/y/a.txt"}
+            << QStringList{"/x/y/./a.txt", "/x/z/../y/a.txt", "/x//y///a.txt"}
+            << QStringList{"/x/y/a.txt"};
+        QTest::newRow("relative to the working folder")
+            << QStringList{QDir::current().filePath(QStringLiteral("rel.txt"))}
+            << QStringList{"rel.txt", "./rel.txt", "sub/../rel.txt"}
+            << QStringList{QDir::current().filePath(QStringLiteral("rel.txt"))};
+        QTest::newRow("dot-dot that leaves the folder is another file")
+            << QStringList{"/x/y/a.txt"} << QStringList{"/x/y/../a.txt"}
+            << QStringList{"/x/y/a.txt", "/x/y/../a.txt"};
     }
 
+    // The model's rule, which the window's adding goes through (dropOfThousands drops a name
+    // twice): each name is claimed in turn, the ones taken are listed.
     void duplicates() {
         QFETCH(QStringList, listed);
         QFETCH(QStringList, added);
         QFETCH(QStringList, expected);
 
-        TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
-        for (const QString& path : listed + added)
-            probe->Hold(path);
-        Drop(form, listed);
-        Drop(form, added);
+        TFileListModel list([](const TCVNInfo&) { return QString(); }, nullptr);
         QStringList names;
-        for (int row = 0; row < List(form)->Count(); ++row)
-            names << List(form)->Info(row)->FileName;
+        for (const QString& name : listed + added)
+            if (list.Claim(name))
+                names << name;
         QCOMPARE(names, expected);
     }
 
     void deleteAndCleanUp() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (const char* name : {"a", "b", "c", "d", "e"}) {
             paths << PathOf(QLatin1String(name));
@@ -370,7 +562,8 @@ private slots:
         form.CleanUpButton->click();
         QCOMPARE(List(form)->rowCount(), 0);
         QVERIFY(form.FileResultEdit->text().isEmpty());
-        QVERIFY(!form.FileImage->isHidden());
+        // No digest, no verdict.
+        QVERIFY(form.FileImage->isHidden());
         QVERIFY(!form.DeleteButton->isEnabled());
         QVERIFY(!form.CleanUpButton->isEnabled());
 
@@ -380,8 +573,7 @@ private slots:
 
     void orderOfWork() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (int i = 1; i <= 3; ++i) {
             paths << MakeFile(QStringLiteral("order%1").arg(i), Content(3000 * i, i));
@@ -395,7 +587,7 @@ private slots:
             QStringList expected = Repeated(QStringLiteral("Done"), row);
             expected << QStringLiteral("Calculating...")
                      << Repeated(QStringLiteral("Waiting..."), 2 - row);
-            QCOMPARE(Statuses(form), expected);
+            QTRY_COMPARE(Statuses(form), expected);
             probe->Release(paths[row]);
         }
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
@@ -409,7 +601,7 @@ private slots:
         QTRY_VERIFY(probe->Waiting(paths[0]));
         ChooseAlgorithm(form, 0);
         ChooseAlgorithm(form, 2);
-        QCOMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
+        QTRY_COMPARE(Statuses(form), QStringList({"Calculating...", "Waiting...", "Waiting..."}));
         probe->Release(paths[0]);
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         const QList<TComputeProbe::TCall> calls = probe->Calls().mid(before.size());
@@ -446,17 +638,18 @@ private slots:
             ChooseAlgorithm(form, algorithm);
             QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), paths.size()));
             const QStringList expected = CommandLineDigests(algorithm, paths);
+            QCOMPARE(Column(form, TFileListModel::DigestColumn), expected);
             for (int row = 0; row < paths.size(); ++row) {
-                SelectOnly(form, {row});
+                MakeCurrent(form, row);
                 QCOMPARE(form.FileResultEdit->text(), expected[row]);
                 if (algorithm != 0)
                     QCOMPARE(expected[row], RefereeDigest(algorithm, contents[row]));
             }
         }
         ChooseAlgorithm(form, 0);
-        SelectOnly(form, {0});
+        MakeCurrent(form, 0);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
-        SelectOnly(form, {1});
+        MakeCurrent(form, 1);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
 
@@ -475,7 +668,7 @@ private slots:
             QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), paths.size()));
             const QStringList expected = CommandLineDigests(algorithm, paths);
             for (int row = 0; row < paths.size(); ++row) {
-                SelectOnly(form, {row});
+                MakeCurrent(form, row);
                 QCOMPARE(form.FileResultEdit->text(), expected[row]);
             }
         }
@@ -484,68 +677,93 @@ private slots:
         QVERIFY(!CommandLineDigests(4, paths).contains(RefereeDigest(4, QByteArray())));
     }
 
-    void resultBoxFollowsSelectionCaseAndComparison() {
+    // The digest column shows the chosen algorithm's digests in the chosen case, empty while
+    // missing; the result box and the indicator follow the current row, however it was reached.
+    void digestColumnAndCurrentRow() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList paths = {MakeFile(QStringLiteral("box1"), "one"),
-                                   MakeFile(QStringLiteral("box2"), "two")};
-        const QString one = RefereeDigest(4, "one");
-        const QString two = RefereeDigest(4, "two");
+                                   MakeFile(QStringLiteral("box2"), "two"),
+                                   MakeFile(QStringLiteral("box3"), "three")};
+        const QStringList md5 = {RefereeDigest(4, "one"), RefereeDigest(4, "two"),
+                                 RefereeDigest(4, "three")};
         probe->Hold(paths[0]);
         Drop(form, paths);
-
-        // Filled as soon as the first selected row's digest is stored.
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QVERIFY(form.FileResultEdit->text().isEmpty());
-        probe->Release(paths[0]);
-        QTRY_COMPARE(form.FileResultEdit->text(), one);
-        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(Column(form, TFileListModel::DigestColumn), Repeated(QString(), 3));
 
-        SelectOnly(form, {1});
-        QCOMPARE(form.FileResultEdit->text(), two);
-        ChooseCase(form, 1);
-        QCOMPARE(form.FileResultEdit->text(), two.toLower());
-        form.FileComparisonEdit->setText(two);
+        // The first new row is current; no verdict while its digest is missing.
+        form.FileComparisonEdit->setText(md5[0].toLower());
+        QVERIFY(form.FileResultEdit->text().isEmpty());
+        QVERIFY(form.FileImage->isHidden());
+        probe->Release(paths[0]);
+        QTRY_COMPARE(form.FileResultEdit->text(), md5[0]);
         QVERIFY(!form.FileImage->isHidden());
         const QImage tick = form.FileImage->pixmap().toImage();
+        QTRY_COMPARE(Column(form, TFileListModel::DigestColumn), md5);
 
-        SelectOnly(form, {0});
-        QCOMPARE(form.FileResultEdit->text(), one.toLower());
+        // A click inside the selection of all rows, Shift+Down, Ctrl+click off a selected row:
+        // each time the row clicked or moved to.
+        form.FileListView->selectAll();
+        ClickRow(form, 1);
+        QCOMPARE(SelectedRows(form), QList<int>({1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[1]);
         QVERIFY(form.FileImage->pixmap().toImage() != tick);
-        QCOMPARE(List(form)->Info(0)->MD5Digest, one);
-
-        SelectOnly(form, {1});
+        ClickRow(form, 0);
+        QTest::keyClick(form.FileListView, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[1]);
+        ClickRow(form, 0, Qt::ControlModifier);
+        QCOMPARE(SelectedRows(form), QList<int>({1}));
+        QCOMPARE(form.FileResultEdit->text(), md5[0]);
         QCOMPARE(form.FileImage->pixmap().toImage(), tick);
-        ChooseCase(form, 0);
-        QCOMPARE(form.FileResultEdit->text(), two);
+        QCOMPARE(form.FileResultEdit->toolTip(), md5[0]);
 
-        // Any row deselected empties the box, even with another row still selected.
-        SelectOnly(form, {0, 1});
-        form.FileListView->selectionModel()->select(
-            List(form)->index(1, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        // The case changes the column and the box; the comparison ignores it.
+        ChooseCase(form, 1);
+        QCOMPARE(Column(form, TFileListModel::DigestColumn),
+                 QStringList({md5[0].toLower(), md5[1].toLower(), md5[2].toLower()}));
+        QCOMPARE(form.FileResultEdit->text(), md5[0].toLower());
+        QCOMPARE(form.FileImage->pixmap().toImage(), tick);
+
+        // Another algorithm: empty until computed, the indicator hidden meanwhile.
+        probe->Hold(paths[0]);
+        ChooseAlgorithm(form, 3);
+        QTRY_VERIFY(probe->Waiting(paths[0]));
+        QCOMPARE(Column(form, TFileListModel::DigestColumn), Repeated(QString(), 3));
         QVERIFY(form.FileResultEdit->text().isEmpty());
-        QVERIFY(form.FileImage->pixmap().toImage() != tick);
-        QVERIFY(form.DeleteButton->isEnabled());
-        form.FileListView->clearSelection();
-        QVERIFY(!form.DeleteButton->isEnabled());
-        form.FileComparisonEdit->clear();
         QVERIFY(form.FileImage->isHidden());
+        probe->Release(paths[0]);
+        const QString sha512 = RefereeDigest(3, "one").toLower();
+        QTRY_COMPARE(form.FileResultEdit->text(), sha512);
+        QVERIFY(!form.FileImage->isHidden());
+        QVERIFY(form.FileImage->pixmap().toImage() != tick);
+
+        // The tooltips give what the cells may cut: the whole digest and the full path.
+        const QModelIndex digestCell = List(form)->index(0, TFileListModel::DigestColumn);
+        QCOMPARE(digestCell.data(Qt::ToolTipRole).toString(), sha512);
+        QCOMPARE(form.FileResultEdit->toolTip(), sha512);
+        QCOMPARE(List(form)->index(2, TFileListModel::FileNameColumn).data().toString(),
+                 QStringLiteral("box3"));
+        QCOMPARE(
+            List(form)->index(2, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
+            QDir::toNativeSeparators(paths[2]));
     }
 
     void unreadableFilesFailAndAreRetried() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
-        form.FailedRetryDelay = std::chrono::hours(1);
+        TCVNMainForm form(nullptr, probe->Setup(std::chrono::hours(1)));
         const QString missing = PathOf(QStringLiteral("missing"));
-        const QString folder = PathOf(QStringLiteral("folder"));
-        QVERIFY(QDir().mkpath(folder));
+        // Refused for good; a dropped folder would add the files below it instead.
+        const QString blocked = MakeFile(QStringLiteral("blocked"), "blocked");
         const QString denied = MakeFile(QStringLiteral("denied"), "secret");
         const QString good = MakeFile(QStringLiteral("good"), "good");
+        probe->Deny(blocked, true);
         probe->Deny(denied, true);
 
-        Drop(form, {missing, folder, denied, good});
+        Drop(form, {missing, blocked, denied, good});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Failed", "Failed", "Done"}));
         QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
 
@@ -553,7 +771,7 @@ private slots:
         const QString later = MakeFile(QStringLiteral("later"), "later");
         Drop(form, {later});
         QTRY_COMPARE(Statuses(form).last(), QStringLiteral("Done"));
-        for (const QString& path : {missing, folder, denied})
+        for (const QString& path : {missing, blocked, denied})
             QCOMPARE(probe->CallsFor(path), 1);
 
         // Choosing an algorithm tries them again at once.
@@ -563,12 +781,13 @@ private slots:
         QTRY_COMPARE(Statuses(form), QStringList({"Done", "Failed", "Done", "Done", "Done"}));
         QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "found"));
         QCOMPARE(List(form)->Info(2)->SHA1Digest, RefereeDigest(1, "secret"));
-        QCOMPARE(probe->CallsFor(folder), 2);
+        QCOMPARE(probe->CallsFor(blocked), 2);
     }
 
     void failedRowsAreRetriedLater() {
-        TCVNMainForm form;
-        form.FailedRetryDelay = std::chrono::milliseconds(20);
+        TFileWorkSetup setup;
+        setup.Retry.FirstDelay = std::chrono::milliseconds(20);
+        TCVNMainForm form(nullptr, setup);
         const QString path = PathOf(QStringLiteral("appearing"));
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
@@ -581,8 +800,7 @@ private slots:
     // of what is left; never the digest of a part.
     void fileShrinkingWhileHashed() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("shrinking"), LargeFileSize);
         Drop(form, {path});
         QTRY_COMPARE(Statuses(form), QStringList({"Calculating..."}));
@@ -612,8 +830,7 @@ private slots:
         QFETCH(bool, large);
 
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const QString work = large ? MakeSparseFile(QStringLiteral("work"), LargeFileSize)
                                    : MakeFile(QStringLiteral("work"), "work");
         const QString other = MakeFile(QStringLiteral("other"), "other");
@@ -645,24 +862,302 @@ private slots:
 
     void closingTheWindowDuringALargeDigest() {
         TProbe probe;
-        auto form = std::make_unique<TCVNMainForm>();
-        form->ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>(nullptr, probe->Setup());
         const QString path = MakeSparseFile(QStringLiteral("closing"), LargeFileSize);
         Drop(*form, {path});
         QTRY_COMPARE(Statuses(*form), QStringList({"Calculating..."}));
-        const QPointer<TCVNFileThread> worker = form->FileThread;
-        QVERIFY(worker);
 
+        // The worker has given up the digest and ended by the time the window is gone.
         form.reset();
-        QTRY_COMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
-        // The worker has ended and released itself.
-        QTRY_VERIFY(worker.isNull());
+        QCOMPARE(probe->LastOutcome(path), TComputeProbe::Abandoned);
+    }
+
+    void stopAndAskForWorkAgain_data() {
+        QTest::addColumn<int>("ask");
+        QTest::newRow("Resume button") << 0;
+        QTest::newRow("Esc again") << 1;
+        QTest::newRow("files added") << 2;
+        QTest::newRow("algorithm chosen") << 3;
+    }
+
+    // Esc stops the work: the digest in progress is given up and nothing of it stored, and the
+    // worker stays idle until the user asks for work again.
+    void stopAndAskForWorkAgain() {
+        QFETCH(int, ask);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString first = MakeFile(QStringLiteral("stop1"), "first");
+        const QString second = MakeFile(QStringLiteral("stop2"), "second");
+        const QString third = MakeFile(QStringLiteral("stop3"), "third");
+        probe->Hold(first);
+        Drop(form, {first, second});
+        QTRY_VERIFY(probe->Waiting(first));
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QTRY_COMPARE(probe->LastOutcome(first), TComputeProbe::Abandoned);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Waiting..."), 2));
+        QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
+        QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Resume (Esc)"));
+        QTest::qWait(100);
+        QCOMPARE(probe->CallsFor(second), 0);
+
+        probe->Release(first);
+        switch (ask) {
+        case 0:
+            form.StopButton->click();
+            break;
+        case 1:
+            QTest::keyClick(&form, Qt::Key_Escape);
+            break;
+        case 2:
+            Drop(form, {third});
+            break;
+        default:
+            ChooseAlgorithm(form, 1);
+        }
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), ask == 2 ? 3 : 2));
+        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "first"));
+        QCOMPARE(probe->CallsFor(first), ask == 3 ? 3 : 2);
+    }
+
+    void progressInTheStatus_data() {
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QString>("progress");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("English") << QString() << "Calculating... 42 % · 2.1 GB/s · 3 s left"
+                                 << "Done";
+        QTest::newRow("German") << CORVANTH_LANGUAGES_DIR "/0407.txt"
+                                << "Berechne... 42 % · 2.1 GB/s · noch 3 s"
+                                << "Fertig";
+    }
+
+    // 4.2 of 10 GB after two seconds on the worker's clock, then held until the test has seen it.
+    void progressInTheStatus() {
+        QFETCH(QString, languageFile);
+        QFETCH(QString, progress);
+        QFETCH(QString, done);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+
+        auto now = std::make_shared<std::atomic<int64_t>>(0);
+        auto seen = std::make_shared<std::atomic<bool>>(false);
+        TFileWorkSetup setup;
+        setup.Clock = [now] { return TWorkTime(std::chrono::nanoseconds(now->load())); };
+        setup.Compute = [now, seen](TAlgorithm, const std::filesystem::path&,
+                                    const std::atomic<bool>* abandon, TProgressSink* sink) {
+            constexpr int64_t total = 10'000'000'000;
+            sink->Report(0, total, 0);
+            *now += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
+            sink->Report(0, total, 4'200'000'000);
+            while (!*seen && !*abandon)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return std::string("00");
+        };
+        TCVNMainForm form(nullptr, setup);
+        Drop(form, {PathOf(QStringLiteral("progress"))});
+        QTRY_COMPARE(Statuses(form), QStringList({progress}));
+        // The column has made room for it.
+        QVERIFY(form.FileListView->header()->sectionSize(TFileListModel::StatusColumn) >
+                form.FileListView->fontMetrics().horizontalAdvance(progress));
+        *seen = true;
+        QTRY_COMPARE(Statuses(form), QStringList({done}));
+    }
+
+    // The checksum lines of the selected rows, odd names included, are read back by the
+    // coreutils tool; rows without their digest are left out of both copies.
+    void copyDigestsAndChecksumLines() {
+        TCVNMainForm form;
+        QStringList paths;
+        QList<QByteArray> contents;
+        for (const char* name :
+             {"plain.txt", "with  two spaces", "back\\slash", "new\nline", "carriage\rreturn",
+              "Ümlaut €.txt", " leading blank", "*star", "tab\there"}) {
+            contents << QByteArray("content of ") + name;
+            paths << MakeFile(QString::fromUtf8(name), contents.back());
+        }
+        const QString missing = PathOf(QStringLiteral("not there"));
+        ChooseAlgorithm(form, 3);
+        Drop(form, paths + QStringList{missing});
+        QTRY_COMPARE(Statuses(form).mid(0, paths.size()),
+                     Repeated(QStringLiteral("Done"), paths.size()));
+        QTRY_COMPARE(Statuses(form).last(), QStringLiteral("Failed"));
+
+        for (int lowerCase = 0; lowerCase < 2; ++lowerCase) {
+            ChooseCase(form, lowerCase);
+            form.FileListView->selectAll();
+            form.CopyDigestsItem->trigger();
+            QStringList expected;
+            for (const QByteArray& content : contents)
+                expected << (lowerCase ? RefereeDigest(3, content).toLower()
+                                       : RefereeDigest(3, content));
+            QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n') + u'\n');
+
+            form.CopySumLinesItem->trigger();
+            const QString lines = QGuiApplication::clipboard()->text();
+            QCOMPARE(lines.count(u'\n'), paths.size());
+            const QString listName = PathOf(QStringLiteral("copied.sha512"));
+            QFile list(listName);
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(lines.toUtf8());
+            list.close();
+            QProcess check;
+            check.start(QStringLiteral("sha512sum"),
+                        {QStringLiteral("--check"), QStringLiteral("--strict"), listName});
+            QVERIFY(check.waitForFinished(60000));
+            QCOMPARE(check.exitCode(), 0);
+            QCOMPARE(check.readAllStandardOutput().count("OK\n"), paths.size());
+        }
+
+        // Only the selected rows, top-down.
+        SelectOnly(form, {2, 0});
+        form.CopyDigestsItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 RefereeDigest(3, contents[0]).toLower() + u'\n' +
+                     RefereeDigest(3, contents[2]).toLower() + u'\n');
+    }
+
+    void shortcuts_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("effect");
+
+        QTest::newRow("Insert") << "list" << QKeySequence(Qt::Key_Insert) << "add";
+        QTest::newRow("Ctrl+O") << "list" << QKeySequence(Qt::CTRL | Qt::Key_O) << "add";
+        QTest::newRow("Ctrl+O on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::Key_O) << "add";
+        QTest::newRow("Delete") << "list" << QKeySequence(Qt::Key_Delete) << "remove";
+        QTest::newRow("Ctrl+C") << "list" << QKeySequence(Qt::CTRL | Qt::Key_C) << "lines";
+        QTest::newRow("Ctrl+Shift+C")
+            << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
+        QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("Esc") << "list" << QKeySequence(Qt::Key_Escape) << "stop";
+        // The edits keep their own keys.
+        QTest::newRow("Delete in the comparison box")
+            << "comparison" << QKeySequence(Qt::Key_Delete) << "edit";
+        QTest::newRow("Ctrl+C in the result box")
+            << "result" << QKeySequence(Qt::CTRL | Qt::Key_C) << "edit";
+    }
+
+    // Every entry of the context menu has its shortcut, and each key does its entry's work.
+    void shortcuts() {
+        QFETCH(QString, focus);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, effect);
+
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        for (const QAction* item : form.FileListMenu->actions())
+            QVERIFY2(item->isSeparator() || !item->shortcut().isEmpty(), qPrintable(item->text()));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QStringList paths = {MakeFile(QStringLiteral("key1"), "one"),
+                                   MakeFile(QStringLiteral("key2"), "two"),
+                                   MakeFile(QStringLiteral("key3"), "three")};
+        const QString slow = MakeFile(QStringLiteral("key4"), "four");
+        probe->Hold(slow);
+        Drop(form, paths + QStringList{slow});
+        QTRY_COMPARE(Statuses(form).mid(0, 3), Repeated(QStringLiteral("Done"), 3));
+        ClickRow(form, 0);
+        ClickRow(form, 1, Qt::ShiftModifier);
+        form.FileComparisonEdit->setText(QStringLiteral("ab"));
+        form.FileComparisonEdit->setCursorPosition(0);
+        form.FileResultEdit->selectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QWidget* target = focus == "comparison" ? form.FileComparisonEdit
+                          : focus == "result"   ? form.FileResultEdit
+                          : focus == "text"     ? form.TextEdit
+                                                : static_cast<QWidget*>(form.FileListView);
+        if (focus == "text")
+            form.PageControl->setCurrentWidget(form.TextTabSheet);
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        TUrlCatcher opened(QStringLiteral("file"));
+
+        const auto press = [&] {
+            QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
+        };
+        if (effect == "add") {
+            QVERIFY(AnswerAddDialog(form, false, press));
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            return;
+        }
+        press();
+        const QString md5One = RefereeDigest(4, "one");
+        const QString md5Two = RefereeDigest(4, "two");
+        if (effect == "remove") {
+            QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key3", "key4"}));
+            // The next row is current and selected: Delete goes on removing.
+            QCOMPARE(SelectedRows(form), QList<int>({0}));
+            QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, "three"));
+            QTest::keyClick(target, Qt::Key_Delete);
+            QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key4"}));
+        } else if (effect == "lines") {
+            QCOMPARE(QGuiApplication::clipboard()->text(),
+                     md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
+        } else if (effect == "digests") {
+            QCOMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+        } else if (effect == "folder") {
+            // The current row's folder.
+            QCOMPARE(opened.Urls,
+                     QList<QUrl>({QUrl::fromLocalFile(QDir(FDir.path()).absolutePath())}));
+        } else if (effect == "stop") {
+            QTRY_COMPARE(probe->LastOutcome(slow), TComputeProbe::Abandoned);
+            QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
+        } else {
+            QCOMPARE(List(form)->rowCount(), 4);
+            if (focus == "comparison")
+                QCOMPARE(form.FileComparisonEdit->text(), QStringLiteral("b"));
+            else
+                QCOMPARE(QGuiApplication::clipboard()->text(), md5Two);
+        }
+        if (effect != "folder")
+            QVERIFY(opened.Urls.isEmpty());
+    }
+
+    void failureReasons_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+
+        const QString unreadable = MakeFile(QStringLiteral("unreadable"), "secret");
+        QFile::setPermissions(unreadable, {});
+        QTest::newRow("missing") << PathOf(QStringLiteral("no such file"))
+                                 << "No such file or directory";
+        QTest::newRow("unreadable") << unreadable << "Permission denied";
+        // For a system administrator, whom file modes do not stop.
+        QTest::newRow("another process's memory") << "/proc/1/mem"
+                                                  << "Permission denied";
+        // Opened, but its first bytes cannot be read.
+        QTest::newRow("read error") << "/proc/self/mem"
+                                    << "Stream read error";
+    }
+
+    // A failed row's status tooltip gives the reason, in corvanth-sum's words.
+    void failureReasons() {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        if (CommandLineReason(path) != reason)
+            QSKIP("the file does not fail that way on this system");
+
+        TCVNMainForm form;
+        Drop(form, {path});
+        QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
+        QCOMPARE(
+            List(form)->index(0, TFileListModel::StatusColumn).data(Qt::ToolTipRole).toString(),
+            reason);
+        QCOMPARE(
+            List(form)->index(0, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
+            QDir::toNativeSeparators(path));
     }
 
     void dropOfThousands() {
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        TCVNMainForm form(nullptr, probe->Setup());
         const int count = 5000;
         QList<QUrl> urls;
         for (int i = 0; i < count; ++i)
@@ -693,37 +1188,25 @@ private slots:
     void addDialog() {
         QFETCH(bool, accept);
         TProbe probe;
-        TCVNMainForm form;
-        form.ComputeStep = probe->Step();
+        auto form = std::make_unique<TCVNMainForm>(nullptr, probe->Setup());
         const QStringList paths = {MakeFile(QStringLiteral("chosen1"), "1"),
                                    MakeFile(QStringLiteral("chosen2"), "2")};
         for (const QString& path : paths)
             probe->Hold(path);
 
-        bool answered = false;
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, &form, [&] {
-            if (!form.OpenDialog->isVisible())
-                return;
-            answer.stop();
-            answered = true;
-            // Typed into the name box as the user would, both names at once.
-            form.OpenDialog->setDirectory(FDir.path());
-            form.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("\"chosen1\" \"chosen2\""));
-            QDialog* dialog = form.OpenDialog;
-            if (accept)
-                dialog->accept();
-            // Closed in any case, so that a refused choice fails the test instead of hanging it.
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        answer.start(10);
-        form.AddButton->click();
+        const bool answered = AnswerAddDialog(*form, accept, [&] { form->AddButton->click(); });
         QVERIFY(answered);
-        QCOMPARE(Column(form, TFileListModel::FileNameColumn),
+        QCOMPARE(Column(*form, TFileListModel::FileNameColumn),
                  accept ? QStringList({"chosen1", "chosen2"}) : QStringList());
-        QCOMPARE(form.CleanUpButton->isEnabled(), accept);
+        QCOMPARE(form->CleanUpButton->isEnabled(), accept);
+
+        // The next start opens the dialog where files were last taken from. Qt's dialogs share
+        // the last folder visited in a process, so another folder is visited first.
+        form.reset();
+        QFileDialog().setDirectory(QDir::rootPath());
+        TCVNMainForm next;
+        QCOMPARE(next.OpenDialog->directory().absolutePath() == QDir(FDir.path()).absolutePath(),
+                 accept);
     }
 };
 

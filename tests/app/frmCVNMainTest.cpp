@@ -1,17 +1,27 @@
 #include "app/frmCVNMain.h"
 #include "RefereeDigest.h"
+#include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
+#include "app/WindowSettings.h"
 #include "i18n/unitCVNLanguages.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +29,7 @@
 #include <QtTest>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -85,13 +96,16 @@ QStringList Texts(const TCVNMainForm& form) {
           << form.CleanUpButton->toolTip();
     caption("FileComparisonLabel");
     caption("FileLabel");
-    for (int column = 1; column <= 3; ++column)
+    for (int column = 1; column <= 4; ++column)
         texts << form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
     caption("FileResultLabel");
     group("EncodingGroup", 3);
     caption("TextComparisonLabel");
     caption("TextLabel");
     caption("TextResultLabel");
+    for (const QAction* item : form.FileListMenu->actions())
+        if (!item->isSeparator())
+            texts << item->text();
     return texts;
 }
 
@@ -102,8 +116,14 @@ const QString DigestOfAbc = QStringLiteral("900150983CD24FB0D6963F7D28E17F72");
 class TMainFormTest : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TSettingsSandbox> FSettings;
+
 private slots:
-    void cleanup() { ReleaseLanguageFile(); }
+    void init() { FSettings = std::make_unique<TSettingsSandbox>(); }
+    void cleanup() {
+        ReleaseLanguageFile();
+        FSettings.reset();
+    }
 
     void startState() {
         TCVNMainForm form;
@@ -147,6 +167,7 @@ private slots:
                                            "#",
                                            "Filename",
                                            "Status",
+                                           "Hash",
                                            "Hash result:",
                                            "Encoding",
                                            "ANSI",
@@ -154,11 +175,18 @@ private slots:
                                            "UTF8",
                                            "Result comparison:",
                                            "Text to hash:",
-                                           "Hash result:"}));
+                                           "Hash result:",
+                                           "&Add files...",
+                                           "&Copy as checksum lines",
+                                           "Copy &digests",
+                                           "Open containing &folder",
+                                           "&Save checksums...",
+                                           "&Remove",
+                                           "Stop"}));
 
         const QAbstractItemModel* list = form.FileListView->model();
         QCOMPARE(list->rowCount(), 0);
-        QCOMPARE(list->columnCount(), 4);
+        QCOMPARE(list->columnCount(), 5);
         QVERIFY(list->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(list->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() &
                      Qt::AlignHorizontal_Mask,
@@ -290,8 +318,9 @@ private slots:
         const QString upper = RefereeDigest(1, "abc");
         QCOMPARE(form.TextResultEdit->text(), upper);
 
-        // The file side's comparison is made while its result is empty; the result then arrives
+        // The file side's comparison is made against another result; the new one then arrives
         // without a new comparison, which a change of case must not make either.
+        form.FileResultEdit->setText(QStringLiteral("0"));
         form.FileComparisonEdit->setText(QStringLiteral("abcdef-Ä"));
         form.FileResultEdit->setText(QStringLiteral("ABCDEF-Ä"));
         QCOMPARE(IndicatorState(form.FileImage), Cross);
@@ -313,32 +342,73 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("fileExpected");
 
         const QString abc = QStringLiteral("abc");
-        QTest::newRow("same text") << abc << DigestOfAbc << int(Tick);
-        QTest::newRow("lower-case comparison") << abc << DigestOfAbc.toLower() << int(Tick);
-        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Cross);
-        QTest::newRow("trailing space") << abc << DigestOfAbc + " " << int(Cross);
-        QTest::newRow("one digit off") << abc << DigestOfAbc.left(31) + "3" << int(Cross);
-        QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross);
-        QTest::newRow("empty comparison") << abc << QString() << int(Hidden);
-        QTest::newRow("empty result") << QString() << DigestOfAbc << int(Cross);
+        QTest::newRow("same text") << abc << DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("lower-case comparison")
+            << abc << DigestOfAbc.toLower() << int(Tick) << int(Tick);
+        // Blanks around a pasted value, or the whole checksum line it came in, do not count.
+        QTest::newRow("leading space") << abc << " " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("trailing line end") << abc << DigestOfAbc + "\r\n" << int(Tick) << int(Tick);
+        QTest::newRow("checksum line") << abc << DigestOfAbc.toLower() + "  abc.txt\n"
+                                       << int(Tick) << int(Tick);
+        QTest::newRow("tagged line")
+            << abc << "MD5 (abc.txt) = " + DigestOfAbc << int(Tick) << int(Tick);
+        QTest::newRow("space inside")
+            << abc << DigestOfAbc.left(16) + " " + DigestOfAbc.mid(16) << int(Cross) << int(Cross);
+        QTest::newRow("one digit off")
+            << abc << DigestOfAbc.left(31) + "3" << int(Cross) << int(Cross);
+        QTest::newRow("shorter") << abc << DigestOfAbc.left(31) << int(Cross) << int(Cross);
+        QTest::newRow("empty comparison") << abc << QString() << int(Hidden) << int(Hidden);
+        // An empty text has its result, empty; a file without its digest has none yet.
+        QTest::newRow("empty result") << QString() << DigestOfAbc << int(Cross) << int(Hidden);
     }
 
-    // Both pages follow the same rule; the file side's result is put in directly.
+    // Both pages follow the same rule, but for a missing file digest; the file side's result is
+    // put in directly.
     void matchIndicator() {
         QFETCH(QString, text);
         QFETCH(QString, comparison);
         QFETCH(int, expected);
+        QFETCH(int, fileExpected);
 
         TCVNMainForm form;
         form.TextEdit->setText(text);
         form.TextComparisonEdit->setText(comparison);
         QCOMPARE(IndicatorState(form.TextImage), TIndicator(expected));
+        // A screen reader hears the verdict.
+        if (expected != Hidden)
+            QCOMPARE(form.TextImage->accessibleName(),
+                     expected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
 
         form.FileResultEdit->setText(form.TextResultEdit->text());
         form.FileComparisonEdit->setText(comparison);
-        QCOMPARE(IndicatorState(form.FileImage), TIndicator(expected));
+        QCOMPARE(IndicatorState(form.FileImage), TIndicator(fileExpected));
+        if (fileExpected != Hidden)
+            QCOMPARE(form.FileImage->accessibleName(),
+                     fileExpected == Tick ? QStringLiteral("Match") : QStringLiteral("No match"));
+    }
+
+    // A pasted value of another algorithm's length says which, and one click chooses it.
+    void pastedValueFindsItsAlgorithm() {
+        TCVNMainForm form;
+        form.show();
+        QLabel* hint = form.findChild<QLabel*>(QStringLiteral("FileAlgorithmHint"));
+        QVERIFY(hint != nullptr);
+        const QString sha256 = QString(64, QLatin1Char('a'));
+        form.FileComparisonEdit->setText(sha256 + QStringLiteral("  some.iso"));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a SHA-256 value"));
+        emit hint->linkActivated(QStringLiteral("2"));
+        QVERIFY(Item(&form, "AlgorithmGroup", 2)->isChecked());
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("7dc08c09"));
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a CRC32 value"));
+        form.FileComparisonEdit->setText(QStringLiteral("CRC32 (x) = CBF43926"));
+        QVERIFY(!hint->isVisible());
+        form.FileComparisonEdit->setText(QStringLiteral("not a digest"));
+        QVERIFY(!hint->isVisible());
     }
 
     void indicatorFollowsResult() {
@@ -382,6 +452,7 @@ private slots:
                               "Nr.",
                               "Name",
                               "Zustand",
+                              "Prüfwert",
                               "Datei-Ergebnis:",
                               "Kodierung",
                               "K1",
@@ -389,7 +460,14 @@ private slots:
                               "K3",
                               "Text-Vergleich:",
                               "Text:",
-                              "Text-Ergebnis:"}));
+                              "Text-Ergebnis:",
+                              "&Dazu...",
+                              "Als &Zeilen kopieren",
+                              "&Werte kopieren",
+                              "&Ordner zeigen",
+                              "Prüfsummen s&ichern",
+                              "Ent&fernen",
+                              "Halt"}));
         // Never looked up: the hidden column and the window's own title.
         QVERIFY(form.FileListView->model()->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvanth"));
@@ -397,6 +475,27 @@ private slots:
         // A label takes the size of its new text.
         QCOMPARE(form.FileLabel->size(), form.FileLabel->sizeHint());
         QCOMPARE(form.FileLabel->pos(), QPoint(16, 16));
+    }
+
+    // Picture buttons are named by their hints, edit boxes and the list by their labels, in the
+    // window's language.
+    void accessibleNames() {
+        QVERIFY(LoadLanguageFile(QStringLiteral(FIXTURES_DIR "/window-texts.txt")));
+        TCVNMainForm form;
+        const QList<std::pair<QWidget*, QString>> names = {
+            {form.AddButton, "Dazu"},
+            {form.DeleteButton, "Weg"},
+            {form.CleanUpButton, "Leeren"},
+            {form.StopButton, "Halt"},
+            {form.FileListView, "Eine recht lange Überschrift über der Liste der Dateien:"},
+            {form.FileResultEdit, "Datei-Ergebnis:"},
+            {form.FileComparisonEdit, "Datei-Vergleich:"},
+            {form.TextEdit, "Text:"},
+            {form.TextResultEdit, "Text-Ergebnis:"},
+            {form.TextComparisonEdit, "Text-Vergleich:"}};
+        for (const auto& [control, name] : names)
+            QCOMPARE(control->accessibleName(), name);
+        QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Halt (Esc)"));
     }
 
     void layout_data() {
@@ -450,11 +549,20 @@ private slots:
         QCOMPARE(form.CleanUpButton->geometry(), QRect(w - 46, 8, 30, 30));
         QCOMPARE(form.DeleteButton->geometry(), QRect(w - 76, 8, 30, 30));
         QCOMPARE(form.AddButton->geometry(), QRect(w - 106, 8, 30, 30));
+        QCOMPARE(form.StopButton->geometry(), QRect(w - 146, 8, 30, 30));
         const QHeaderView* header = form.FileListView->header();
         QCOMPARE(header->sectionSize(0), 1);
         QCOMPARE(header->sectionSize(1), 40);
         QCOMPARE(header->sectionSize(3), 100);
-        QTRY_COMPARE(header->sectionSize(2), form.FileListView->viewport()->width() - 141);
+        // The name and the digest share what the others leave: the digest has the width of an
+        // MD5 digest unless the names would keep less than half of it, or 200 pixels.
+        const int shared = form.FileListView->viewport()->width() - 141;
+        QTRY_COMPARE(header->sectionSize(2) + header->sectionSize(4), shared);
+        const int forNames = std::min(shared / 2, 200);
+        QVERIFY(header->sectionSize(2) >= forNames);
+        QVERIFY(header->sectionSize(2) == forNames ||
+                header->sectionSize(4) >=
+                    form.FileListView->fontMetrics().horizontalAdvance(QString(32, u'D')));
 
         form.PageControl->setCurrentWidget(form.TextTabSheet);
         QTRY_COMPARE(form.TextEdit->geometry(), QRect(16, 40, w - 32, 21));
@@ -493,6 +601,149 @@ private slots:
 
         form.ExitButton->click();
         QVERIFY(!form.isVisible());
+    }
+
+    // With the German language file, Qt's own dialog speaks German too.
+    void germanFileDialog() {
+        QVERIFY(LoadLanguage(QStringLiteral(CORVANTH_LANGUAGES_DIR), 0x0407));
+        TCVNMainForm form;
+        QCOMPARE(form.ExitButton->text(), QStringLiteral("&Beenden"));
+        QString fileNameLabel;
+        QStringList buttons;
+        QTimer look;
+        connect(&look, &QTimer::timeout, &form, [&] {
+            if (!form.OpenDialog->isVisible())
+                return;
+            look.stop();
+            fileNameLabel = Child<QLabel>(form.OpenDialog, QStringLiteral("fileNameLabel"))->text();
+            for (const QAbstractButton* button :
+                 Child<QDialogButtonBox>(form.OpenDialog, QStringLiteral("buttonBox"))->buttons())
+                buttons << button->text();
+            form.OpenDialog->reject();
+        });
+        look.start(10);
+        form.AddButton->click();
+        QCOMPARE(fileNameLabel, QStringLiteral("Datei&name:"));
+        QVERIFY2(buttons.contains(QStringLiteral("Abbrechen")), qPrintable(buttons.join(u'|')));
+        QVERIFY2(buttons.contains(QStringLiteral("&Öffnen")), qPrintable(buttons.join(u'|')));
+    }
+
+    void settingsKept() {
+        const QRect place(40, 50, 700, 420);
+        {
+            TCVNMainForm form;
+            Item(&form, "AlgorithmGroup", 3)->click();
+            Item(&form, "CaseGroup", 1)->click();
+            Item(&form, "EncodingGroup", 2)->click();
+            form.PageControl->setCurrentWidget(form.TextTabSheet);
+            form.setGeometry(place);
+        }
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 3)->isChecked());
+        QVERIFY(Item(&form, "CaseGroup", 1)->isChecked());
+        QVERIFY(Item(&form, "EncodingGroup", 2)->isChecked());
+        QCOMPARE(form.PageControl->currentWidget(), form.TextTabSheet);
+        QCOMPARE(form.geometry(), place);
+        // The restored choices act as chosen ones.
+        form.TextEdit->setText(QStringLiteral("abc"));
+        QCOMPARE(form.TextResultEdit->text(), RefereeDigest(3, "abc").toLower());
+    }
+
+    void damagedSettings_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QSize>("size");
+
+        const QSize created(610, 336);
+        QTest::newRow("missing") << QByteArray() << created;
+        const char notText[] = "\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00";
+        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created;
+        QTest::newRow("values of the wrong kind or range")
+            << QByteArray("[General]\nAlgorithm=SHA-512\nCase=7\nEncoding=-1\nPage=2\n"
+                          "AddFolder=/no/such/folder\n"
+                          "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
+            << created;
+        QTest::newRow("off every screen")
+            << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
+            << QSize(700, 400);
+        QTest::newRow("below the screen's top edge")
+            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400);
+        QTest::newRow("smaller than the minimum, beyond every screen")
+            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336);
+        QTest::newRow("overflowing numbers")
+            << QByteArray("[Window]\nLeft=2147483647\nTop=2147483647\nWidth=2147483647\n"
+                          "Height=99999999999999\n")
+            << created;
+    }
+
+    // Defaults, and a window centred on the screen, whatever the file holds; never a crash.
+    void damagedSettings() {
+        QFETCH(QByteArray, content);
+        QFETCH(QSize, size);
+
+        const QString fileName = TSettingsSandbox::FileName();
+        if (!content.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(fileName).path()));
+            QFile file(fileName);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+        QVERIFY(Item(&form, "CaseGroup", 0)->isChecked());
+        QVERIFY(Item(&form, "EncodingGroup", 0)->isChecked());
+        QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+        QVERIFY(!form.isMaximized());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QSize expected = size.boundedTo(screen.size()).expandedTo(form.minimumSize());
+        QCOMPARE(form.size(), expected);
+        QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1 ||
+                form.y() == screen.y());
+    }
+
+    // A settings file that cannot be read or written: defaults, and closing saves nothing.
+    void unreadableSettings() {
+        const QString fileName = TSettingsSandbox::FileName();
+        QVERIFY(QDir().mkpath(fileName));
+        {
+            TCVNMainForm form;
+            QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+            Item(&form, "AlgorithmGroup", 1)->click();
+        }
+        QVERIFY(QFileInfo(fileName).isDir());
+        TCVNMainForm form;
+        QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
+    }
+
+    void placement_data() {
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QRect>("expected");
+
+        // Two screens side by side, the second one lower; the first is the primary.
+        QTest::newRow("on the first screen")
+            << QRect(100, 100, 610, 336) << QRect(100, 100, 610, 336);
+        QTest::newRow("on the second screen")
+            << QRect(1500, 300, 610, 336) << QRect(1500, 300, 610, 336);
+        QTest::newRow("straddling both")
+            << QRect(1000, 250, 610, 336) << QRect(1000, 250, 610, 336);
+        QTest::newRow("top strip in the gap above the second screen")
+            << QRect(1500, 100, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("only a sliver on the right edge")
+            << QRect(3170, 300, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("a usable corner on the right edge")
+            << QRect(3100, 300, 610, 336) << QRect(3100, 300, 610, 336);
+        QTest::newRow("left of every screen")
+            << QRect(-700, 100, 610, 336) << QRect(335, 232, 610, 336);
+        QTest::newRow("below the minimum") << QRect(100, 100, 10, 10) << QRect(100, 100, 400, 336);
+        QTest::newRow("larger than every screen")
+            << QRect(0, 0, 5000, 5000) << QRect(0, 0, 1920, 1200);
+    }
+
+    void placement() {
+        QFETCH(QRect, saved);
+        QFETCH(QRect, expected);
+        const QList<QRect> screens = {QRect(0, 0, 1280, 800), QRect(1280, 200, 1920, 1200)};
+        QCOMPARE(PlacedGeometry(saved, QSize(400, 336), screens, screens[0]), expected);
     }
 };
 

@@ -11,61 +11,39 @@ struct TAcceptedCase {
     TSumMode Mode;
     TAlgorithm Algorithm;
     bool Lower;
-    int EncodingIndex;
     Args Files;
-    std::string Text;
-    std::string CheckFile;
+    std::string Text = "";
+    int EncodingIndex = 0;
 };
 
 TEST(SumOptions, AcceptsTheDocumentedForms) {
     const TAcceptedCase cases[] = {
-        {{}, TSumMode::Files, TAlgorithm::MD5, false, 0, {}, "", ""},
-        {{"-a", "sha256", "x", "-l", "y"},
-         TSumMode::Files,
-         TAlgorithm::SHA256,
-         true,
-         0,
-         {"x", "y"},
-         "",
-         ""},
-        {{"-lasha1", "-"}, TSumMode::Files, TAlgorithm::SHA1, true, 0, {"-"}, "", ""},
-        {{"--algorithm=SHA-512", "--lower"},
-         TSumMode::Files,
-         TAlgorithm::SHA512,
-         true,
-         0,
-         {},
-         "",
-         ""},
+        {{}, TSumMode::Files, TAlgorithm::MD5, true, {}},
+        {{"-a", "sha256", "x", "-u", "y"}, TSumMode::Files, TAlgorithm::SHA256, false, {"x", "y"}},
+        {{"-uasha1", "-"}, TSumMode::Files, TAlgorithm::SHA1, false, {"-"}},
+        {{"-u", "--lower", "--algorithm=SHA-512"}, TSumMode::Files, TAlgorithm::SHA512, true, {}},
         {{"--alg", "CRC32", "--", "-l", "--help"},
          TSumMode::Files,
          TAlgorithm::CRC32,
-         false,
-         0,
-         {"-l", "--help"},
-         "",
-         ""},
-        {{"-t", "abc"}, TSumMode::Text, TAlgorithm::MD5, false, 0, {}, "abc", ""},
-        {{"--text=", "-e", "Unicode"}, TSumMode::Text, TAlgorithm::MD5, false, 1, {}, "", ""},
-        {{"-t", "-l", "--encoding", "utf-8"},
-         TSumMode::Text,
-         TAlgorithm::MD5,
-         false,
-         2,
-         {},
-         "-l",
-         ""},
-        {{"-a", "md5", "-c", "-"}, TSumMode::Check, TAlgorithm::MD5, false, 0, {}, "", "-"},
+         true,
+         {"-l", "--help"}},
+        {{"-a", "crc32-iso"}, TSumMode::Files, TAlgorithm::CRC32ISO, true, {}},
+        {{"-a", "CRC32ISO"}, TSumMode::Files, TAlgorithm::CRC32ISO, true, {}},
+        {{"-t", "abc"}, TSumMode::Text, TAlgorithm::MD5, true, {}, "abc"},
+        {{"--string=", "-e", "Unicode"}, TSumMode::Text, TAlgorithm::MD5, true, {}, "", 1},
+        {{"-t", "-u", "--encoding", "utf-8"}, TSumMode::Text, TAlgorithm::MD5, true, {}, "-u", 2},
+        {{"--text=old form"}, TSumMode::Text, TAlgorithm::MD5, true, {}, "old form"},
+        {{"--text", "--binary", "x"}, TSumMode::Files, TAlgorithm::MD5, true, {"x"}},
+        {{"-c"}, TSumMode::Check, TAlgorithm::MD5, true, {}},
+        {{"a", "-cw", "b"}, TSumMode::Check, TAlgorithm::MD5, true, {"a", "b"}},
         {{"--check", "sums.txt", "-acrc32"},
          TSumMode::Check,
          TAlgorithm::CRC32,
-         false,
-         0,
-         {},
-         "",
-         "sums.txt"},
-        {{"x", "--help", "--bogus"}, TSumMode::Help, TAlgorithm::MD5, false, 0, {}, "", ""},
-        {{"--vers"}, TSumMode::Version, TAlgorithm::MD5, false, 0, {}, "", ""},
+         true,
+         {"sums.txt"}},
+        {{"--check=sums.txt"}, TSumMode::Check, TAlgorithm::MD5, true, {"sums.txt"}},
+        {{"x", "--help", "--bogus"}, TSumMode::Help, TAlgorithm::MD5, true, {}},
+        {{"--vers"}, TSumMode::Version, TAlgorithm::MD5, true, {}},
     };
     for (const TAcceptedCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.Given));
@@ -73,11 +51,21 @@ TEST(SumOptions, AcceptsTheDocumentedForms) {
         EXPECT_EQ(options.Mode, c.Mode);
         EXPECT_EQ(options.Algorithm, c.Algorithm);
         EXPECT_EQ(options.Lower, c.Lower);
-        EXPECT_EQ(options.EncodingIndex, c.EncodingIndex);
         EXPECT_EQ(options.Files, c.Files);
         EXPECT_EQ(options.Text, c.Text);
-        EXPECT_EQ(options.CheckFile, c.CheckFile);
+        EXPECT_EQ(options.EncodingIndex, c.EncodingIndex);
     }
+}
+
+TEST(SumOptions, TheLastOfQuietStatusAndWarnApplies) {
+    const std::pair<Args, TCheckOutput> cases[] = {
+        {{"-c"}, TCheckOutput::Normal},
+        {{"-c", "--quiet", "--status"}, TCheckOutput::Status},
+        {{"-c", "--status", "-w"}, TCheckOutput::Warn},
+        {{"-c", "-w", "--quiet"}, TCheckOutput::Quiet},
+    };
+    for (const auto& [given, output] : cases)
+        EXPECT_EQ(ParseSumOptions(given).CheckOutput, output) << testing::PrintToString(given);
 }
 
 TEST(SumOptions, JobsTakeACountOrDefaultToTheProcessors) {
@@ -85,7 +73,7 @@ TEST(SumOptions, JobsTakeACountOrDefaultToTheProcessors) {
         {{"x"}, 0},
         {{"-j", "3", "x"}, 3},
         {{"--jobs=12"}, 12},
-        {{"-lj1024"}, 1024},
+        {{"-rj1024"}, 1024},
         {{"-c", "sums", "--job", "2"}, 2},
     };
     for (const auto& [given, jobs] : cases) {
@@ -100,21 +88,35 @@ TEST(SumOptions, RefusesWhatItCannotObey) {
         {{"-e", "latin1", "-t", "x"}, "invalid encoding 'latin1'"},
         {{"-x"}, "invalid option -- 'x'"},
         {{"--frobnicate"}, "unrecognized option '--frobnicate'"},
+        {{"--st"}, "option '--st' is ambiguous; possibilities: '--status' '--strict' '--string'"},
         {{"-a"}, "option requires an argument -- 'a'"},
-        {{"--check"}, "option '--check' requires an argument"},
+        {{"--string"}, "option '--string' requires an argument"},
         {{"--lower=yes"}, "option '--lower' doesn't allow an argument"},
         {{"-t", "x", "file"}, "extra operand 'file'"},
-        {{"-c", "sums", "file"}, "extra operand 'file'"},
-        {{"-t", "x", "-c", "sums"}, "--text and --check cannot be combined"},
-        {{"-t", "x", "-t", "y"}, "only one --text may be given"},
-        {{"-c", "a", "-c", "b"}, "only one --check may be given"},
-        {{"-e", "utf8", "file"}, "--encoding applies only to --text"},
+        {{"-t", "x", "-c", "sums"}, "--string and --check cannot be combined"},
+        {{"-t", "x", "-t", "y"}, "only one --string may be given"},
+        {{"-t", "x", "--tag"}, "the --tag, --binary and --recursive options apply only to files"},
+        {{"-e", "utf8", "file"}, "--encoding applies only to --string"},
         {{"-l", "-c", "sums"}, "--lower is meaningless when checking sums"},
+        {{"-c", "-u"}, "--upper is meaningless when checking sums"},
+        {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
         {{"-j", "0"}, "invalid number of jobs '0' (choose 1 to 1024)"},
         {{"--jobs=1025"}, "invalid number of jobs '1025'"},
         {{"-j", "-1"}, "invalid number of jobs '-1'"},
         {{"-j2x"}, "invalid number of jobs '2x'"},
         {{"--jobs="}, "invalid number of jobs ''"},
+        // The coreutils tools' checks, in their order.
+        {{"--tag", "--text", "-c", "-z"}, "--tag does not support --text mode"},
+        {{"-c", "-z", "--tag", "-b"},
+         "the --zero option is not supported when verifying checksums"},
+        {{"-c", "--tag"}, "the --tag option is meaningless when verifying checksums"},
+        {{"-c", "--text"},
+         "the --binary and --text options are meaningless when verifying checksums"},
+        {{"--ignore-missing", "--strict"},
+         "the --ignore-missing option is meaningful only when verifying checksums"},
+        {{"--strict", "--quiet", "--status"},
+         "the --status option is meaningful only when verifying checksums"},
+        {{"--strict"}, "the --strict option is meaningful only when verifying checksums"},
     };
     for (const auto& [given, message] : cases) {
         SCOPED_TRACE(testing::PrintToString(given));

@@ -32,7 +32,7 @@ struct TRun {
 
 const std::pair<const char*, TAlgorithm> Algorithms[] = {
     {"crc32", TAlgorithm::CRC32},   {"sha1", TAlgorithm::SHA1}, {"sha256", TAlgorithm::SHA256},
-    {"sha512", TAlgorithm::SHA512}, {"md5", TAlgorithm::MD5},
+    {"sha512", TAlgorithm::SHA512}, {"md5", TAlgorithm::MD5},   {"crc32-iso", TAlgorithm::CRC32ISO},
 };
 
 std::string UpperHex(const unsigned char* data, std::size_t length) {
@@ -51,12 +51,14 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// OpenSSL's digest for the four standard algorithms; the engine's for the program's own CRC.
+// OpenSSL's digest for the four standard algorithms, in lower case; the engine's for the CRCs,
+// whose known values are checked apart.
 std::string ExpectedDigest(TAlgorithm algorithm, std::string_view data) {
     const EVP_MD* md = nullptr;
     switch (algorithm) {
     case TAlgorithm::CRC32:
-        return DigestOfBuffer(algorithm, data.data(), data.size());
+    case TAlgorithm::CRC32ISO:
+        return Lower(DigestOfBuffer(algorithm, data.data(), data.size()));
     case TAlgorithm::SHA1:
         md = EVP_sha1();
         break;
@@ -73,7 +75,14 @@ std::string ExpectedDigest(TAlgorithm algorithm, std::string_view data) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr), 1);
-    return UpperHex(digest, length);
+    return Lower(UpperHex(digest, length));
+}
+
+std::string UpperHexOf(TAlgorithm algorithm, std::string_view data) {
+    std::string text = ExpectedDigest(algorithm, data);
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
 }
 
 std::string ReadWhole(const fs::path& path) {
@@ -103,7 +112,13 @@ protected:
         }
         for (const auto& [name, content] : FixtureFiles())
             Write(name, content);
+        for (const std::string& name : OddNames)
+            Write(name, name);
     }
+
+    // Names that coreutils escapes in lines or quotes in messages.
+    static inline const std::string OddNames[] = {"new\nline", "back\\slash", "cr\rx",
+                                                  "my file",   "it's",        "é"};
 
     static void TearDownTestSuite() { fs::remove_all(Root); }
 
@@ -112,13 +127,15 @@ protected:
     }
 
     static void Write(const std::string& name, std::string_view content) {
+        fs::create_directories((Files / name).parent_path());
         std::ofstream(Files / name, std::ios::binary) << content;
     }
 
     // Runs the program in the fixture folder (or in folder), with input on a pipe as its
     // standard input and a locale whose ANSI code page is 1252 (or the locale variables given).
-    // command, when given, runs the program in place of the built one. With oneStream,
-    // complaints go to the standard output too, so their place among the results shows.
+    // command, when given, runs the program in place of the built one.
+    // With oneStream, complaints go to the standard output too, so their place among the
+    // results shows.
     static TRun Run(const Args& args, std::string_view input = {}, const Args& command = {},
                     const fs::path& folder = {}, const Args& locale = {"LC_ALL=en_US.UTF-8"},
                     bool oneStream = false) {
@@ -172,6 +189,12 @@ protected:
                 ReadWhole(errPath)};
     }
 
+    // A peer, found on the PATH, in the same folder, in a locale where both take é for a
+    // printable character.
+    static TRun RunPeer(const std::string& program, const Args& args, std::string_view input = {}) {
+        return Run(args, input, {program}, {}, {"LC_ALL=C.UTF-8"});
+    }
+
     static TRun RunOneStream(const Args& args, std::string_view input = {}) {
         return Run(args, input, {}, {}, {"LC_ALL=en_US.UTF-8"}, true);
     }
@@ -181,17 +204,25 @@ protected:
 };
 
 TEST_F(SumProgram, HashesFilesLikeOpenSSLAndTheKnownCRCs) {
-    const std::map<std::string, std::string> knownCRCs{
-        {"empty", "00000000"}, {"a", "0AFF043A"}, {"abc", "55129B27"}, {"digits", "7DC08C09"}};
+    const std::map<std::pair<TAlgorithm, std::string>, std::string> knownCRCs{
+        {{TAlgorithm::CRC32, "empty"}, "00000000"},
+        {{TAlgorithm::CRC32, "a"}, "0aff043a"},
+        {{TAlgorithm::CRC32, "abc"}, "55129b27"},
+        {{TAlgorithm::CRC32, "digits"}, "7dc08c09"},
+        {{TAlgorithm::CRC32ISO, "empty"}, "00000000"},
+        {{TAlgorithm::CRC32ISO, "a"}, "e8b7be43"},
+        {{TAlgorithm::CRC32ISO, "abc"}, "352441c2"},
+        {{TAlgorithm::CRC32ISO, "digits"}, "cbf43926"}};
     for (const auto& [algorithmName, algorithm] : Algorithms) {
         SCOPED_TRACE(algorithmName);
         Args args{"-a", algorithmName};
         std::string expected;
         for (const auto& [name, content] : FixtureFiles()) {
             args.push_back(name);
-            const bool known = algorithm == TAlgorithm::CRC32 && knownCRCs.contains(name);
-            expected += (known ? knownCRCs.at(name) : ExpectedDigest(algorithm, content)) + "  " +
-                        name + "\n";
+            const auto known = knownCRCs.find({algorithm, name});
+            expected +=
+                (known != knownCRCs.end() ? known->second : ExpectedDigest(algorithm, content)) +
+                "  " + name + "\n";
         }
         const TRun run = Run(args);
         EXPECT_EQ(run.Out, expected);
@@ -200,9 +231,11 @@ TEST_F(SumProgram, HashesFilesLikeOpenSSLAndTheKnownCRCs) {
     }
 }
 
-TEST_F(SumProgram, LowerPrintsLowerCaseDigits) {
-    EXPECT_EQ(Run({"-l", "-a", "crc32", "a"}).Out, "0aff043a  a\n");
-    EXPECT_EQ(Run({"--lower", "abc"}).Out, "900150983cd24fb0d6963f7d28e17f72  abc\n");
+TEST_F(SumProgram, DigestsAreLowerCaseUnlessUpperIsAsked) {
+    EXPECT_EQ(Run({"-a", "crc32", "a"}).Out, "0aff043a  a\n");
+    EXPECT_EQ(Run({"-u", "-a", "crc32", "a"}).Out, "0AFF043A  a\n");
+    EXPECT_EQ(Run({"-u", "--lower", "abc"}).Out, "900150983cd24fb0d6963f7d28e17f72  abc\n");
+    EXPECT_EQ(Run({"--upper", "-t", "abc"}).Out, "900150983CD24FB0D6963F7D28E17F72\n");
 }
 
 // Standard input and pipes have no size to go by: they must be read to their end, through
@@ -215,10 +248,11 @@ TEST_F(SumProgram, StandardInputAndPipesAreReadToTheirEnd) {
         EXPECT_EQ(Run({"-a", algorithmName, "-"}, Big).Out, digest + "  -\n");
         EXPECT_EQ(Run({"-a", algorithmName, "/dev/stdin"}, Big).Out, digest + "  /dev/stdin\n");
     }
-    EXPECT_EQ(Run({"-a", "crc32"}, "123456789").Out, "7DC08C09  -\n");
+    EXPECT_EQ(Run({"-a", "crc32"}, "123456789").Out, "7dc08c09  -\n");
+    EXPECT_EQ(Run({"-a", "crc32-iso"}, "123456789").Out, "cbf43926  -\n");
 }
 
-// What md5sum prints for a file, upper-cased as ours: "DIGEST  NAME\n".
+// What md5sum prints for a file: "DIGEST  NAME\n".
 std::string PeerLine(const std::string& name) {
     std::FILE* peer = popen(("md5sum " + name).c_str(), "r");
     std::string line;
@@ -226,8 +260,6 @@ std::string PeerLine(const std::string& name) {
         line += char(c);
     if (peer == nullptr || pclose(peer) != 0)
         return {};
-    for (std::size_t i = 0; i < line.find(' '); ++i)
-        line[i] = char(std::toupper(static_cast<unsigned char>(line[i])));
     return line;
 }
 
@@ -267,9 +299,9 @@ TEST_F(SumProgram, TextIsEncodedAsOnTheTextPage) {
         EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, bytes) + "\n");
         EXPECT_EQ(run.Status, 0);
     }
-    EXPECT_EQ(Run({"-a", "crc32", "-t", "123456789"}).Out, "7DC08C09\n");
-    EXPECT_EQ(Run({"-la", "sha1", "-t", "abc"}).Out,
-              Lower(ExpectedDigest(TAlgorithm::SHA1, "abc")) + "\n");
+    EXPECT_EQ(Run({"-a", "crc32", "-t", "123456789"}).Out, "7dc08c09\n");
+    EXPECT_EQ(Run({"-a", "sha1", "--string=abc", "-z"}).Out,
+              ExpectedDigest(TAlgorithm::SHA1, "abc") + '\0');
 }
 
 // The text is the characters typed, decoded by the locale's character set: bytes that are not
@@ -283,7 +315,7 @@ TEST_F(SumProgram, TextIsDecodedByTheLocalesCharacterSet) {
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, "corvanth-sum: the text is not valid in the locale's character set "
                            "(UTF-8)\nTry 'corvanth-sum --help' for more information.\n");
-        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Status, 1);
     }
     EXPECT_EQ(Run({"-t", "?"}).Out, question + "\n");
 
@@ -322,15 +354,6 @@ TEST_F(SumProgram, TextTheCodePageCannotCarryIsHashedWithAWarning) {
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_EQ(Run(args).Err, "");
     }
-}
-
-TEST_F(SumProgram, UnreadableFilesAreReportedAndTheOthersHashed) {
-    const TRun run = Run({"missing", "abc", "folder", "a"});
-    EXPECT_EQ(run.Out, ExpectedDigest(TAlgorithm::MD5, "abc") + "  abc\n" +
-                           ExpectedDigest(TAlgorithm::MD5, "a") + "  a\n");
-    EXPECT_EQ(run.Err, "corvanth-sum: missing: No such file or directory\n"
-                       "corvanth-sum: folder: Is a directory\n");
-    EXPECT_EQ(run.Status, 1);
 }
 
 // As root every file is readable: the run then drops to an unprivileged user, with a copy of the
@@ -375,42 +398,224 @@ TEST_F(SumProgram, CheckLineWithNulIsImproperlyFormatted) {
         Run({"-c", "-"}, abc + "  abc" + std::string(1, '\0') + "junk\n" + abc + "  abc\n");
     EXPECT_EQ(run.Out, "abc: OK\n");
     EXPECT_EQ(run.Err, "corvanth-sum: WARNING: 1 line is improperly formatted\n");
-    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(Run({"-c", "--strict", "-"}, abc + "  abc" + std::string(1, '\0') + "\n").Status, 1);
 }
 
-TEST_F(SumProgram, CheckRefusesListsItCannotUse) {
-    const TRun wrongAlgorithm = Run({"-c", "-"}, ExpectedDigest(TAlgorithm::SHA1, "a") + "  a\n");
-    EXPECT_EQ(wrongAlgorithm.Out, "");
-    EXPECT_EQ(wrongAlgorithm.Err,
-              "corvanth-sum: standard input: no properly formatted checksum lines found\n");
-    EXPECT_EQ(wrongAlgorithm.Status, 1);
-
-    const TRun missingList = Run({"-c", "nolist"});
-    EXPECT_EQ(missingList.Err, "corvanth-sum: nolist: No such file or directory\n");
-    EXPECT_EQ(missingList.Status, 1);
+// The checksum lists of the side-by-side cases, written as the peers write them.
+std::map<std::string, std::string> SideBySideLists(const std::string& big) {
+    const auto line = [](TAlgorithm algorithm, std::string_view content, std::string name) {
+        std::string escaped;
+        for (char c : name)
+            escaped += c == '\n'   ? "\\n"
+                       : c == '\\' ? "\\\\"
+                       : c == '\r' ? "\\r"
+                                   : std::string(1, c);
+        return (escaped != name ? "\\" : "") + ExpectedDigest(algorithm, content) + "  " + escaped +
+               "\n";
+    };
+    const auto sha = [&](std::string_view content, std::string name) {
+        return line(TAlgorithm::SHA256, content, std::move(name));
+    };
+    std::string good = sha("abc", "abc") + sha("a", "a") + sha(big, "big") + sha("", "empty");
+    for (const char* name : {"new\nline", "back\\slash", "cr\rx", "my file", "it's", "é"})
+        good += sha(name, name);
+    const std::string signature = "-----BEGIN PGP SIGNATURE-----\n\n"
+                                  "iQIzBAEBCAAdFiEEq0Zt1Xb1Qq7yRkXm9t1wXcV2wVwFAmN4c2sACgkQ\n"
+                                  "=p2Kd\n-----END PGP SIGNATURE-----\n";
+    std::map<std::string, std::string> lists{
+        {"good.sha256", good},
+        {"SHA256SUMS", good + sha("a", "abc") + sha("x", "missing") + sha("x", "folder") +
+                           "garbage\n\n# comment\n" + UpperHexOf(TAlgorithm::SHA256, "abc") +
+                           "  abc\n" + ExpectedDigest(TAlgorithm::SHA256, "a") + "  a\r\n" +
+                           "SHA256 (abc) = " + ExpectedDigest(TAlgorithm::SHA256, "abc") + "\n"},
+        {"SHA256SUMS.asc",
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + good + signature},
+        {"missing.sha256", sha("x", "missing") + sha("x", "gone")},
+        {"partly.sha256", sha("x", "missing") + sha("abc", "abc")},
+        {"garbage.sha256", "garbage\n" + sha("abc", "abc").substr(1)},
+        {"MD5SUMS", line(TAlgorithm::MD5, "abc", "abc") + line(TAlgorithm::MD5, "b", "a") +
+                        line(TAlgorithm::MD5, "x", "missing") + "garbage\n"},
+    };
+    return lists;
 }
 
-TEST_F(SumProgram, NamesWithNewlineOrBackslashStayOnOneLine) {
-    Write("new\nline", "x");
-    Write("back\\slash", "y");
-    const std::string x = ExpectedDigest(TAlgorithm::CRC32, "x");
-    const std::string y = ExpectedDigest(TAlgorithm::CRC32, "y");
-    const TRun hashed = Run({"-a", "crc32", "new\nline", "back\\slash"});
-    EXPECT_EQ(hashed.Out, "\\" + x + "  new\\nline\n\\" + y + "  back\\\\slash\n");
+// Where coreutils has the option, the output, the message and the exit status are the same.
+TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
+    for (const auto& [name, content] : SideBySideLists(Big))
+        Write(name, content);
+    struct TCase {
+        std::string Peer;     // sha256sum or md5sum
+        Args Arguments;       // for both
+        bool ChooseAlgorithm; // corvanth-sum gets -a with the peer's algorithm
+        std::string Input = "";
+    };
+    const Args names{"abc",  "new\nline", "back\\slash", "cr\rx",  "my file",
+                     "it's", "é",         "missing",     "folder", "a"};
+    const auto with = [&](Args options) {
+        options.insert(options.end(), names.begin(), names.end());
+        return options;
+    };
+    const std::string good = SideBySideLists(Big).at("good.sha256");
+    const TCase cases[] = {
+        {"sha256sum", with({}), true},
+        {"sha256sum", with({"--tag"}), true},
+        {"sha256sum", with({"-z"}), true},
+        {"sha256sum", with({"-b"}), true},
+        {"sha256sum", with({"--tag", "-z"}), true},
+        {"sha256sum", with({"-bz", "--text"}), true},
+        {"sha256sum", {"-b", "--tag", "abc"}, true},
+        {"sha256sum", {}, true, "piped"},
+        {"sha256sum", {"-", "abc"}, true, "piped"},
+        {"md5sum", {"abc", "big", "empty"}, false},
+        {"md5sum", {"--tag", "abc", "-", "a"}, false, "x"},
+        {"sha256sum", {"-c", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--quiet", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--status", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "-w", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--status", "-w", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "-w", "--status", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--strict", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--ignore-missing", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "--ignore-missing", "--quiet", "SHA256SUMS"}, false},
+        {"sha256sum", {"--check", "good.sha256"}, false},
+        {"sha256sum", {"-c", "--strict", "good.sha256"}, false},
+        {"sha256sum", {"-c", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "-w", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "--strict", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "--ignore-missing", "missing.sha256"}, false},
+        {"sha256sum", {"-c", "--ignore-missing", "partly.sha256"}, false},
+        {"sha256sum", {"-c", "--ignore-missing", "--status", "missing.sha256"}, false},
+        {"sha256sum", {"-c", "garbage.sha256"}, false},
+        {"sha256sum", {"-c", "-w", "garbage.sha256"}, false},
+        {"sha256sum", {"-c", "nolist", "good.sha256"}, false},
+        {"sha256sum", {"-c", "folder"}, false},
+        {"sha256sum", {"-c", "--status", "garbage.sha256"}, false},
+        {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "--quiet", "missing.sha256", "no such: list"}, false},
+        {"sha256sum", {"-c"}, false, good},
+        {"sha256sum", {"-c", "-"}, false, good + "garbage\n"},
+        {"sha256sum", {"-c", "-", "good.sha256"}, false, "garbage\n"},
+        {"md5sum", {"-c", "MD5SUMS"}, false},
+        {"md5sum", {"-c", "-w", "MD5SUMS"}, false},
+        // Usage errors.
+        {"sha256sum", {"-c", "--tag", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "-z", "SHA256SUMS"}, false},
+        {"sha256sum", {"-c", "-b", "SHA256SUMS"}, false},
+        {"sha256sum", {"--tag", "--text", "abc"}, true},
+        {"sha256sum", {"--quiet", "abc"}, true},
+        {"sha256sum", {"--ignore-missing", "abc"}, true},
+        {"sha256sum", {"--bogus", "abc"}, true},
+        {"sha256sum", {"--zero=1", "abc"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Peer + " " + testing::PrintToString(c.Arguments));
+        Args ours = c.Arguments;
+        if (c.ChooseAlgorithm)
+            ours.insert(ours.begin(), {"-a", c.Peer.substr(0, c.Peer.size() - 3)});
+        const TRun expected = RunPeer(c.Peer, c.Arguments, c.Input);
+        TRun run = Run(ours, c.Input, {}, {}, {"LC_ALL=C.UTF-8"});
+        for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
+            run.Err.replace(at, 12, c.Peer);
+        EXPECT_EQ(run.Out, expected.Out);
+        EXPECT_EQ(run.Err, expected.Err);
+        EXPECT_EQ(run.Status, expected.Status);
+    }
+}
 
-    const TRun checked = Run({"-a", "crc32", "-c", "-"}, hashed.Out);
-    EXPECT_EQ(checked.Out, "\\new\\nline: OK\n\\back\\\\slash: OK\n");
-    EXPECT_EQ(checked.Status, 0);
+// What coreutils cannot do: lines of any algorithm in one list, and the algorithm from the
+// list's name, its tags or its digests' lengths.
+TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
+    using namespace std::string_literals;
+    std::string list;
+    for (const auto& [algorithmName, algorithm] : Algorithms)
+        if (algorithm != TAlgorithm::CRC32ISO)
+            list += ExpectedDigest(algorithm, "abc") + "  abc\n";
+    list += "CRC32 (abc) = 352441C2\nCORVANTH-CRC32 (abc) = 55129b27\nSHA1 (a) = " +
+            ExpectedDigest(TAlgorithm::SHA1, "a") + "\n";
+    const TRun mixed = Run({"-c"}, list);
+    EXPECT_EQ(mixed.Out, "abc: OK\nabc: OK\nabc: OK\nabc: OK\nabc: OK\nabc: OK\nabc: OK\na: OK\n");
+    EXPECT_EQ(mixed.Status, 0);
+
+    // -a wins: lines of another length or tag are improperly formatted.
+    const TRun chosen = Run({"-c", "-a", "sha1", "-w"}, list);
+    EXPECT_EQ(chosen.Out, "abc: OK\na: OK\n");
+    EXPECT_EQ(chosen.Err.find("corvanth-sum: 'standard input': 1: improperly formatted SHA1 "
+                              "checksum line\n"),
+              0u)
+        << chosen.Err;
+    EXPECT_EQ(chosen.Status, 0);
+
+    // Other tools' CRC-32 lines and .sfv files are checked with the standard CRC-32.
+    Write("files.sfv", "; made by another tool\nabc 352441C2\ndigits\tCBF43926\na 0aff043a\n");
+    const TRun sfv = Run({"-c", "files.sfv"});
+    EXPECT_EQ(sfv.Out, "abc: OK\ndigits: OK\na: FAILED\n");
+    EXPECT_EQ(sfv.Status, 1);
+
+    // A standard CRC-32 taken for this program's own fails, and says what it is.
+    const TRun otherCRC = Run({"-c"}, "352441c2  abc\n7dc08c09  digits\n");
+    EXPECT_EQ(otherCRC.Out, "abc: FAILED\ndigits: OK\n");
+    EXPECT_EQ(otherCRC.Err, "corvanth-sum: abc: matches the standard CRC-32 (-a crc32-iso), not "
+                            "this program's CRC32\n"
+                            "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
+
+    Write("B2SUMS", std::string(128, 'a') + "  abc\n");
+    const TRun unsupported = Run({"-c", "B2SUMS"});
+    EXPECT_EQ(unsupported.Err, "corvanth-sum: B2SUMS: BLAKE2 checksums are not supported "
+                               "(choose another algorithm with -a to read the lines as such)\n");
+    EXPECT_EQ(unsupported.Status, 1);
+    const TRun nul = Run({"-c", "-w"}, ExpectedDigest(TAlgorithm::MD5, "abc") + "  abc\0x\n"s);
+    EXPECT_EQ(nul.Err, "corvanth-sum: 'standard input': 1: improperly formatted checksum line\n"
+                       "corvanth-sum: 'standard input': no properly formatted checksum lines "
+                       "found\n");
+}
+
+TEST_F(SumProgram, StandardCRC32LinesOfAnotherToolAreAccepted) {
+    const TRun sfv = RunPeer("rhash", {"--crc32", "--sfv", "abc", "digits", "big"});
+    ASSERT_EQ(sfv.Status, 0) << sfv.Err;
+    Write("rhash.sfv", sfv.Out);
+    EXPECT_EQ(Run({"-c", "rhash.sfv"}).Out, "abc: OK\ndigits: OK\nbig: OK\n");
+    const TRun tagged = RunPeer("rhash", {"--crc32", "--bsd", "abc", "digits", "big"});
+    EXPECT_EQ(Run({"-c"}, tagged.Out).Out, "abc: OK\ndigits: OK\nbig: OK\n");
+    EXPECT_EQ(Run({"--tag", "-a", "crc32-iso", "abc", "digits", "big"}).Out, tagged.Out);
+}
+
+TEST_F(SumProgram, RecursiveListsPassCoreutilsCheck) {
+    for (const char* name : {"tree/b", "tree/a.txt", "tree/a/z", "tree/a/b c", "tree/sub/x"})
+        Write(name, name);
+    ASSERT_EQ(mkfifo((Files / "tree/fifo").c_str(), 0600), 0);
+    fs::create_directory_symlink("..", Files / "tree/sub/up");
+
+    const TRun listed = Run({"-r", "-a", "sha256", "tree", "abc"});
+    std::string expected;
+    for (const char* name : {"tree/a.txt", "tree/a/b c", "tree/a/z", "tree/b", "tree/sub/x"})
+        expected += ExpectedDigest(TAlgorithm::SHA256, name) + "  " + name + "\n";
+    expected += ExpectedDigest(TAlgorithm::SHA256, "abc") + "  abc\n";
+    EXPECT_EQ(listed.Out, expected);
+    EXPECT_EQ(listed.Err, "corvanth-sum: tree/fifo: not a regular file, passed over\n"
+                          "corvanth-sum: tree/sub/up: symbolic link to a folder, passed over\n");
+    EXPECT_EQ(listed.Status, 0);
+
+    const TRun checked = RunPeer("sha256sum", {"-c", "--strict"}, listed.Out);
+    EXPECT_EQ(checked.Status, 0) << checked.Out << checked.Err;
+    EXPECT_EQ(Run({"-c", "--strict"}, listed.Out).Out, checked.Out);
+    EXPECT_EQ(Run({"-rza", "sha256", "tree/a/"}).Out,
+              ExpectedDigest(TAlgorithm::SHA256, "tree/a/b c") + "  tree/a/b c" + '\0' +
+                  ExpectedDigest(TAlgorithm::SHA256, "tree/a/z") + "  tree/a/z" + '\0');
+    fs::remove_all(Files / "tree");
 }
 
 // Any number of jobs prints what one job prints, byte for byte and in the same order, complaints
 // included, with the same exit status; standard input is read once, at its turn. The operands
-// are more than the jobs' window, slow ones come first, and files fail among them.
+// are more than the jobs' window, slow ones come first, and files fail among them; the same
+// through -c and -r.
 TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
     Args names;
+    fs::create_directories(Files / "tree" / "inner");
     for (int i = 0; i < 150; ++i) {
         const std::string name = std::to_string(i).insert(0, 1, 'n');
         Write(name, std::string(std::size_t(i * 37 % 1000), char(i)));
+        Write((i % 2 ? "tree/inner/" : "tree/") + name, std::string(std::size_t(i), char(i)));
         names.insert(names.end(), {"big", name, i % 50 == 0 ? "missing" : "a"});
     }
     for (const Args& tail : {Args{"-", "folder", "-"}, Args{"digits"}}) {
@@ -426,35 +631,40 @@ TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
                 expected.Out.find("  n50\ncorvanth-sum: missing: No such file or directory\n"),
                 std::string::npos);
             if (tail.front() == "-") {
-                EXPECT_TRUE(expected.Out.ends_with(ExpectedDigest(kind, Big) +
+                EXPECT_TRUE(expected.Out.ends_with(Lower(ExpectedDigest(kind, Big)) +
                                                    "  -\ncorvanth-sum: folder: Is a directory\n" +
-                                                   ExpectedDigest(kind, "") + "  -\n"));
+                                                   Lower(ExpectedDigest(kind, "")) + "  -\n"));
             }
 
-            // The same list through the check mode, with a line of the wrong length, and
-            // standard input named in the list read from it: the rest of the list is its content.
+            // The same list through the check mode, with a line of the wrong length, a file that
+            // does not match and one that is missing.
             Args hashOnly{"-a", algorithm, "-j", "1"};
             hashOnly.insert(hashOnly.end(), names.begin(), names.end());
+            const std::string a = Lower(ExpectedDigest(kind, "a"));
             const std::string list =
-                Run(hashOnly).Out + "0123  abc\n" + ExpectedDigest(kind, "rest\n") + "  -\nrest\n";
-            const TRun expectedCheck = RunOneStream({"-a", algorithm, "-j", "1", "-c", "-"}, list);
+                Run(hashOnly).Out + "0123  abc\n" + a + "  abc\n" + a + "  missing\n";
+            const TRun expectedCheck = RunOneStream({"-a", algorithm, "-j", "1", "-c"}, list);
             ASSERT_EQ(expectedCheck.Status, 1);
-            EXPECT_NE(expectedCheck.Out.find("\na: OK\n-: OK\n"), std::string::npos);
+            const TRun expectedTree = RunOneStream({"-a", algorithm, "-j", "1", "-r", "tree", "a"});
+            ASSERT_EQ(expectedTree.Status, 0);
 
             for (const Args& jobs : {Args{"-j", "2"}, Args{"--jobs=7"}, Args{}}) {
                 SCOPED_TRACE(testing::PrintToString(jobs));
                 Args args{"-a", algorithm};
                 args.insert(args.end(), jobs.begin(), jobs.end());
-                Args check = args;
+                Args check = args, tree = args;
                 args.insert(args.end(), operands.begin(), operands.end());
                 const TRun run = RunOneStream(args, Big);
                 EXPECT_EQ(run.Out, expected.Out);
                 EXPECT_EQ(run.Status, expected.Status);
 
-                check.insert(check.end(), {"-c", "-"});
+                check.push_back("-c");
                 const TRun checked = RunOneStream(check, list);
                 EXPECT_EQ(checked.Out, expectedCheck.Out);
                 EXPECT_EQ(checked.Status, expectedCheck.Status);
+
+                tree.insert(tree.end(), {"-r", "tree", "a"});
+                EXPECT_EQ(RunOneStream(tree).Out, expectedTree.Out);
             }
         }
     }
@@ -471,8 +681,8 @@ private:
 };
 
 // Many files of mixed sizes, with files too large for the lanes, failures and standard input
-// among them: with the lanes (on however many jobs) the program prints, byte for byte, what it
-// prints when every file goes through the single stream.
+// among them: with the lanes (on however many jobs; plain, -c and -r) the program prints, byte
+// for byte, what it prints when every file goes through the single stream.
 TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
     Args names;
     for (int i = 0; i < 90; ++i) {
@@ -492,7 +702,7 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
         single.insert(single.end(), names.begin(), names.end());
         // The list to check names the same files; a line for standard input would read the
         // rest of the list itself.
-        TRun expected, expectedCheck;
+        TRun expected, expectedCheck, expectedTree;
         std::string list;
         {
             const TScopedVariable off("CORVANTH_LANES", "0");
@@ -502,16 +712,19 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
                 if (!line.ends_with("  -"))
                     list += line + "\n";
             expectedCheck = RunOneStream({"-a", algorithm, "-c", "-"}, list);
+            expectedTree = RunOneStream({"-a", algorithm, "-r", ".", "missing"});
         }
         ASSERT_EQ(expected.Status, 1);
         ASSERT_EQ(expectedCheck.Status, 0);
         EXPECT_NE(expected.Out.find("\ncorvanth-sum: folder: Is a directory\n"), std::string::npos);
+        ASSERT_EQ(expectedTree.Status, 1);
+        EXPECT_NE(expectedTree.Out.find("  ./huge\n"), std::string::npos) << expectedTree.Out;
 
         for (const Args& jobs : {Args{"-j", "1"}, Args{"-j", "2"}, Args{}}) {
             SCOPED_TRACE(testing::PrintToString(jobs));
             Args args{"-a", algorithm};
             args.insert(args.end(), jobs.begin(), jobs.end());
-            Args check = args;
+            Args check = args, tree = args;
             args.insert(args.end(), names.begin(), names.end());
             const TRun run = RunOneStream(args, Big);
             EXPECT_EQ(run.Out, expected.Out);
@@ -521,6 +734,11 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
             const TRun checked = RunOneStream(check, list);
             EXPECT_EQ(checked.Out, expectedCheck.Out);
             EXPECT_EQ(checked.Status, 0);
+
+            tree.insert(tree.end(), {"-r", ".", "missing"});
+            const TRun walked = RunOneStream(tree);
+            EXPECT_EQ(walked.Out, expectedTree.Out);
+            EXPECT_EQ(walked.Status, 1);
         }
     }
 }
@@ -531,15 +749,19 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     EXPECT_EQ(version.Status, 0);
     const TRun help = Run({"--help"});
     EXPECT_TRUE(help.Out.starts_with("Usage: corvanth-sum")) << help.Out;
+    for (const char* option :
+         {"--algorithm", "--binary", "--check", "--tag", "--text", "--zero", "--recursive",
+          "--upper", "--lower", "--string", "--encoding", "--ignore-missing", "--quiet", "--status",
+          "--strict", "--warn", "--jobs", "--help", "--version"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.Status, 0);
 
     const std::string hint = "Try 'corvanth-sum --help' for more information.\n";
     const std::pair<Args, std::string> usageErrors[] = {
         {{"-a", "crc16", "abc"},
-         "invalid algorithm 'crc16' (choose crc32, sha1, sha256, sha512 or md5)"},
-        {{"--bogus"}, "unrecognized option '--bogus'"},
+         "invalid algorithm 'crc16' (choose crc32, crc32-iso, sha1, sha256, sha512 or md5)"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
-        {{"-c"}, "option requires an argument -- 'c'"},
+        {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
         {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},
     };
     for (const auto& [args, message] : usageErrors) {
@@ -547,7 +769,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
         const TRun run = Run(args);
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Err, "corvanth-sum: " + message + "\n" + hint);
-        EXPECT_EQ(run.Status, 2);
+        EXPECT_EQ(run.Status, 1);
     }
 }
 

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cerrno>
 #include <fstream>
 #include <random>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,9 @@ TEST(AlgorithmIndex, ZeroToThreeAsTheyAreAnythingElseMD5) {
 TEST(BufferDigest, EveryAlgorithm) {
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "123456789", 9), "7DC08C09");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32, "", 0), "00000000");
+    // The CRC-32 of other tools is a different algorithm from ours.
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "123456789", 9), "CBF43926");
+    EXPECT_EQ(DigestOfBuffer(TAlgorithm::CRC32ISO, "", 0), "00000000");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::SHA1, "abc", 3),
               "A9993E364706816ABA3E25717850C26C9CD0D89D");
     EXPECT_EQ(DigestOfBuffer(TAlgorithm::MD5, "", 0), "D41D8CD98F00B204E9800998ECF8427E");
@@ -62,15 +68,16 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
           5 * block + 12345}) {
         const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
-        for (int index = 0; index <= 4; ++index) {
-            const TAlgorithm algorithm = AlgorithmOfIndex(index);
+        for (const TAlgorithm algorithm :
+             {TAlgorithm::CRC32, TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512,
+              TAlgorithm::MD5, TAlgorithm::CRC32ISO}) {
             const std::string expected = DigestOfBuffer(algorithm, bytes.data(), length);
             EXPECT_EQ(DigestOfFile(algorithm, file), expected)
-                << "algorithm " << index << ", " << length << " bytes";
+                << "algorithm " << int(algorithm) << ", " << length << " bytes";
             // Small blocks handed over many times, and no read-ahead at all.
             for (const TReadPlan& plan : {TReadPlan{4096, true, 2}, TReadPlan{65536, false, 4}})
-                EXPECT_EQ(DigestOfFileWithPlan(algorithm, file, nullptr, plan), expected)
-                    << "algorithm " << index << ", " << length << " bytes, blocks of "
+                EXPECT_EQ(DigestOfFileWithPlan(algorithm, file, nullptr, nullptr, plan), expected)
+                    << "algorithm " << int(algorithm) << ", " << length << " bytes, blocks of "
                     << plan.BlockSize;
         }
         EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, file), CRCHex(bytes));
@@ -159,6 +166,58 @@ TEST_F(FileDigest, AbandonedDigestsRaiseInsteadOfReturning) {
     const std::atomic<bool> goOn{false};
     EXPECT_EQ(DigestOfFile(TAlgorithm::SHA256, file, &goOn),
               DigestOfFile(TAlgorithm::SHA256, file));
+}
+
+// Every algorithm tells its progress: from the start, never backwards, at least every 64 KiB,
+// ending at the file's size; and the digest is the same as without a sink.
+TEST_F(FileDigest, ProgressForEveryAlgorithm) {
+    class TRecordingSink : public TProgressSink {
+    public:
+        void Report(int64_t start, int64_t end, int64_t current) override {
+            Reports.push_back({start, end, current});
+        }
+        std::vector<std::array<int64_t, 3>> Reports;
+    };
+    const std::string bytes = RandomBytes(100000, 11);
+    const std::filesystem::path file = Write("progress", bytes);
+    for (int index = 0; index <= 4; ++index) {
+        SCOPED_TRACE(index);
+        TRecordingSink sink;
+        const std::atomic<bool> goOn{false};
+        EXPECT_EQ(DigestOfFile(AlgorithmOfIndex(index), file, &goOn, &sink),
+                  DigestOfFile(AlgorithmOfIndex(index), file));
+        ASSERT_GE(sink.Reports.size(), 3u);
+        EXPECT_EQ(sink.Reports.front(), (std::array<int64_t, 3>{0, 100000, 0}));
+        EXPECT_EQ(sink.Reports.back(), (std::array<int64_t, 3>{0, 100000, 100000}));
+        for (std::size_t i = 1; i < sink.Reports.size(); ++i) {
+            EXPECT_EQ(sink.Reports[i][1], 100000);
+            EXPECT_GE(sink.Reports[i][2], sink.Reports[i - 1][2]);
+            EXPECT_LE(sink.Reports[i][2] - sink.Reports[i - 1][2], 65536);
+        }
+    }
+}
+
+TEST(FailureReason, TheSystemsWordsWithoutTheFileName) {
+    const std::pair<std::exception_ptr, std::string> rows[] = {
+        {std::make_exception_ptr(EFOpenError("/x/y", "Permission denied")), "Permission denied"},
+        {std::make_exception_ptr(std::system_error(EISDIR, std::generic_category())),
+         "Is a directory"},
+        {std::make_exception_ptr(EReadError()), "Stream read error"},
+        {std::make_exception_ptr(std::runtime_error("other")), "other"}};
+    for (const auto& [error, reason] : rows) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(FailureReasonOf(e), reason);
+        }
+    }
+    // A real missing file, through the engine.
+    try {
+        DigestOfFile(TAlgorithm::CRC32, "/nonexistent/corvanth");
+        ADD_FAILURE();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(FailureReasonOf(e), "No such file or directory");
+    }
 }
 
 } // namespace

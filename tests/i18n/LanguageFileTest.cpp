@@ -1,6 +1,7 @@
 #include "i18n/unitCVNLanguages.h"
 #include "platform/Executable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -210,20 +211,27 @@ TEST_F(LanguageFileTest, LoadsTheUsersFileBesideTheExecutable) {
     WriteFile(languages.filePath("0407.txt"), "[TCVNMainForm]\nExitButton.Caption=&Beenden\n");
     WriteFile(languages.filePath("0409.txt"), "[TCVNMainForm]\nExitButton.Caption=E&xit now\n");
 
+    // Qt's own texts follow the language file: French has Qt's translation but no file of ours,
+    // so Qt stays English with the rest of the window.
     const struct {
         const char* Locale;
         const char* Expected;
+        const char* QtCancel;
     } cases[] = {
-        {"de_DE.UTF-8", "&Beenden"},
-        {"en_US.UTF-8", "E&xit now"},
-        {"fr_FR.UTF-8", "E&xit"},
+        {"de_DE.UTF-8", "&Beenden", "Abbrechen"},
+        {"en_US.UTF-8", "E&xit now", "Cancel"},
+        {"fr_FR.UTF-8", "E&xit", "Cancel"},
+        {"de_AT.UTF-8", "E&xit", "Cancel"},
     };
     for (const auto& c : cases) {
         TLocale locale(c.Locale);
         LoadLanguageFile();
         EXPECT_EQ(ReadLangString("TCVNMainForm", "ExitButton.Caption", "E&xit"), c.Expected)
             << c.Locale;
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), c.QtCancel) << c.Locale;
     }
+    ReleaseLanguageFile();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 
     // A folder of the file's name, and a file whose reading fails even for root.
     TLocale german("de_DE.UTF-8");

@@ -52,6 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
         TLocaleCase{"POSIX", 0x0409, 1252}, TLocaleCase{"", 0x0409, 1252},
         TLocaleCase{"xx_YY", 0x0409, 1252}));
 
+// The way back, which picks the Qt translation of the language file's locale.
+TEST(LocaleNameTest, OfLcid) {
+    const struct {
+        uint32_t LCID;
+        const char* Name;
+    } cases[] = {{0x0407, "de"}, {0x0C07, "de_AT"}, {0x0409, "en"}, {0x0404, "zh_TW"},
+                 {0x0414, "nb"}, {0x0816, "pt_PT"}, {0x0000, ""},   {0xFFFF, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LocaleNameOfLCID(c.LCID), c.Name) << std::hex << c.LCID;
+}
+
 // Sets the three variables for the test's lifetime and puts the old values back.
 class TLocaleEnvironment {
 public:

@@ -116,25 +116,17 @@ void TResourcesTest::ButtonStrips() {
 // Every text both windows look up has a non-empty German translation in the shipped file.
 void TResourcesTest::GermanTexts() {
     QVERIFY(LoadLanguageFile(CORVANTH_LANGUAGES_DIR "/0407.txt"));
-    QStringList mainKeys = {"AboutButton.Caption",
-                            "ExitButton.Caption",
-                            "AlgorithmGroup.Caption",
-                            "CaseGroup.Caption",
-                            "AddButton.Hint",
-                            "DeleteButton.Hint",
-                            "CleanUpButton.Hint",
-                            "FileComparisonLabel.Caption",
-                            "FileLabel.Caption",
-                            "FileResultLabel.Caption",
-                            "EncodingGroup.Caption",
-                            "TextComparisonLabel.Caption",
-                            "TextLabel.Caption",
-                            "TextResultLabel.Caption",
-                            "TextHintLabel.Caption",
-                            "StatusWaiting",
-                            "StatusCalculating",
-                            "StatusDone",
-                            "StatusFailed"};
+    QStringList mainKeys = {"AboutButton.Caption",    "ExitButton.Caption",
+                            "AlgorithmGroup.Caption", "CaseGroup.Caption",
+                            "AddButton.Hint",         "DeleteButton.Hint",
+                            "CleanUpButton.Hint",     "FileComparisonLabel.Caption",
+                            "FileLabel.Caption",      "FileResultLabel.Caption",
+                            "EncodingGroup.Caption",  "TextComparisonLabel.Caption",
+                            "TextLabel.Caption",      "TextResultLabel.Caption",
+                            "TextHintLabel.Caption",  "StatusWaiting",
+                            "StatusCalculating",      "StatusDone",
+                            "StatusFailed",           "StatusProgress",
+                            "StopButton.Hint",        "StopButton.ResumeHint"};
     for (int i = 1; i <= 2; ++i)
         mainKeys << QString("Page#%1.Caption").arg(i) << QString("CaseGroup.Item#%1").arg(i);
     for (int i = 1; i <= 3; ++i)

@@ -1,0 +1,14 @@
+#include "app/ListedPath.h"
+
+#include "app/AsciiCase.h"
+
+#include <QDir>
+
+QString ListedPathKey(const QString& path) {
+    const QString cleaned = QDir::cleanPath(QDir().absoluteFilePath(path));
+#ifdef _WIN32
+    return AsciiUpperCase(cleaned);
+#else
+    return cleaned;
+#endif
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "hash/FileDigest.h"
+#include "hash/LaneHasher.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The one place where corvanth-sum hashes what it was given: plain operands, the files below
+// folders (-r) and the files a checksum list names (-c) all come through HashInputs.
+
+struct THashInput {
+    std::string Name; // as given, UTF-8; "-" is standard input
+    TAlgorithm Algorithm = TAlgorithm::MD5;
+};
+
+struct THashOutcome {
+    std::string Digest;   // upper-case hexadecimal; empty when the input could not be read
+    std::string Reason;   // why not, in the system's words ("No such file or directory")
+    bool Missing = false; // the input does not exist
+};
+
+// Hashes every input on up to `jobs` threads (0: one per usable processor) and hands each outcome
+// to deliver, in the order of the list, on the calling thread, whatever order they finish in.
+// Regular files go through the same reading code as the window; where the lanes serve the
+// algorithm (TFileLanes::Serve), each job hashes small regular files side by side in its own
+// lanes, with the same digests and failures. Standard input, pipes and devices are read to their
+// end, in order, on the calling thread. Runtime cost: one pass over every input's bytes; memory
+// for a bounded number of outcomes in flight. When fill is given, how full the lanes were is
+// added to it.
+void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
+                const std::function<void(std::size_t index, THashOutcome outcome)>& deliver,
+                TLaneFill* fill = nullptr);

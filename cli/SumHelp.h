@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string_view>
+
+// The text of corvanth-sum --help.
+extern const std::string_view SumHelpText;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The lines of a checksum file, read in bounded memory whatever the file holds.
+
+// The longest line kept, without its line end; longer lines are improperly formatted. Room for
+// a tagged SHA-512 line of a 4096-byte path with every byte escaped, many times over.
+inline constexpr std::size_t MaxSumLineLength = 64 * 1024;
+
+struct TSumRawLine {
+    std::string Text;         // without "\n" or "\r\n"; the first line without a UTF-8 BOM
+    bool Overlong = false;    // longer than MaxSumLineLength: Text is empty, the bytes were passed
+    std::uint64_t Number = 0; // from 1
+};
+
+class TSumLineReader {
+public:
+    // Fills up to `size` bytes of buffer and returns how many, 0 at the end; raises on a read
+    // error.
+    using TSource = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+    explicit TSumLineReader(TSource source);
+
+    // The next line; false when the input is exhausted. A last line without a line end counts.
+    // Memory stays below MaxSumLineLength plus one read buffer; runtime cost O(line length).
+    bool Next(TSumRawLine& line);
+
+private:
+    bool Refill();
+
+    TSource Source;
+    std::vector<char> Buffer;
+    std::size_t Start = 0, End = 0;
+    bool Exhausted = false;
+    std::uint64_t Number = 0;
+};
+
+// A source over a stdio stream; a read error raises std::system_error with the system's reason.
+TSumLineReader::TSource SourceOfStream(std::FILE* stream);

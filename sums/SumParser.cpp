@@ -1,0 +1,192 @@
+#include "sums/SumParser.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool AllHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), IsHexDigit);
+}
+
+// The name with \\, \n and \r turned back into their characters; none for any other escape.
+std::optional<std::string> Unescaped(std::string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            result += text[i];
+            continue;
+        }
+        if (++i == text.size())
+            return std::nullopt;
+        switch (text[i]) {
+        case '\\':
+            result += '\\';
+            break;
+        case 'n':
+            result += '\n';
+            break;
+        case 'r':
+            result += '\r';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return result;
+}
+
+char At(std::string_view text, std::size_t i) {
+    return i < text.size() ? text[i] : '\0';
+}
+
+} // namespace
+
+TSumParser::TSumParser(const TSumFileHint& hint, std::optional<TAlgorithm> chosen,
+                       bool fromStandardInput)
+    : SFV(hint.SFV), Named(hint.Algorithm), Chosen(chosen), FromStandardInput(fromStandardInput) {}
+
+TSumLineKind TSumParser::Parse(const TSumRawLine& line, TSumEntry& entry) {
+    if (line.Overlong)
+        return TSumLineKind::Improper;
+    const std::string_view text = line.Text;
+    if (text.empty() || text.front() == (SFV ? ';' : '#'))
+        return TSumLineKind::Ignored;
+    if (text.find('\0') != std::string_view::npos)
+        return TSumLineKind::Improper;
+    const TSumLineKind kind = SFV ? ParseSFVLine(text, entry) : ParseListLine(text, entry);
+    if (kind == TSumLineKind::Entry && FromStandardInput && entry.Name == "-")
+        return TSumLineKind::Improper;
+    return kind;
+}
+
+std::optional<TAlgorithm> TSumParser::UntaggedAlgorithm(std::string_view digestStart) const {
+    if (Chosen)
+        return Chosen;
+    if (Named)
+        return Named;
+    const auto end = std::find_if_not(digestStart.begin(), digestStart.end(), IsHexDigit);
+    return AlgorithmOfDigestLength(static_cast<std::size_t>(end - digestStart.begin()));
+}
+
+TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
+    std::size_t i = 0;
+    while (IsWhite(At(s, i)))
+        ++i;
+    const bool escaped = At(s, i) == '\\';
+    if (escaped)
+        ++i;
+
+    if (const std::optional<TTagMatch> tag = TagAtStart(s.substr(i))) {
+        if (Chosen && *Chosen != tag->Algorithm)
+            return TSumLineKind::Improper;
+        i += tag->Length;
+        if (At(s, i) == ' ')
+            ++i;
+        if (At(s, i) != '(')
+            return TSumLineKind::Improper;
+        return ParseTagged(s.substr(i + 1), escaped, tag->Algorithm, entry);
+    }
+
+    const std::optional<TAlgorithm> algorithm = UntaggedAlgorithm(s.substr(i));
+    if (!algorithm)
+        return TSumLineKind::Improper;
+    const std::size_t length = DigestTextLength(*algorithm);
+    // The digest, a blank and at least one more character.
+    if (s.size() - i < length + 2)
+        return TSumLineKind::Improper;
+    const std::string_view digest = s.substr(i, length);
+    i += length;
+    if (!IsWhite(s[i++]))
+        return TSumLineKind::Improper;
+
+    bool binary = false;
+    if (s.size() - i == 1 || (s[i] != ' ' && s[i] != '*')) {
+        // "DIGEST NAME": only in a file whose entries are all written so, so that a name with a
+        // leading blank or '*' cannot pass for one in the other format.
+        if (Reversed == 0)
+            return TSumLineKind::Improper;
+        Reversed = 1;
+    } else if (Reversed != 1) {
+        Reversed = 0;
+        binary = s[i++] == '*';
+    }
+
+    std::string_view name = s.substr(i);
+    std::optional<std::string> unescaped;
+    if (escaped) {
+        unescaped = Unescaped(name);
+        if (!unescaped)
+            return TSumLineKind::Improper;
+    }
+    if (!AllHex(digest))
+        return TSumLineKind::Improper;
+    entry.Digest = std::string(digest);
+    entry.Name = unescaped ? std::move(*unescaped) : std::string(name);
+    entry.Algorithm = *algorithm;
+    entry.Binary = binary;
+    return TSumLineKind::Entry;
+}
+
+TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, TAlgorithm algorithm,
+                                     TSumEntry& entry) const {
+    // The name ends at the last ')', so names holding ") = " are read whole.
+    const std::size_t close = s.rfind(')');
+    if (close == std::string_view::npos)
+        return TSumLineKind::Improper;
+    const std::string_view name = s.substr(0, close);
+    std::size_t i = close + 1;
+    while (IsWhite(At(s, i)))
+        ++i;
+    if (At(s, i) != '=')
+        return TSumLineKind::Improper;
+    ++i;
+    while (IsWhite(At(s, i)))
+        ++i;
+    const std::string_view digest = s.substr(std::min(i, s.size()));
+    if (digest.size() != DigestTextLength(algorithm) || !AllHex(digest))
+        return TSumLineKind::Improper;
+
+    std::optional<std::string> unescaped;
+    if (escaped) {
+        unescaped = Unescaped(name);
+        if (!unescaped)
+            return TSumLineKind::Improper;
+    }
+    entry.Digest = std::string(digest);
+    entry.Name = unescaped ? std::move(*unescaped) : std::string(name);
+    entry.Algorithm = algorithm;
+    entry.Binary = false;
+    return TSumLineKind::Entry;
+}
+
+TSumLineKind TSumParser::ParseSFVLine(std::string_view s, TSumEntry& entry) const {
+    std::size_t end = s.size();
+    while (end > 0 && IsWhite(s[end - 1]))
+        --end;
+    if (end == 0)
+        return TSumLineKind::Ignored;
+    std::size_t start = end;
+    while (start > 0 && !IsWhite(s[start - 1]))
+        --start;
+    const std::string_view digest = s.substr(start, end - start);
+    std::size_t nameEnd = start;
+    while (nameEnd > 0 && IsWhite(s[nameEnd - 1]))
+        --nameEnd;
+    const TAlgorithm algorithm = Chosen.value_or(TAlgorithm::CRC32ISO);
+    if (nameEnd == 0 || digest.size() != DigestTextLength(algorithm) || !AllHex(digest))
+        return TSumLineKind::Improper;
+    entry.Digest = std::string(digest);
+    entry.Name = std::string(s.substr(0, nameEnd));
+    entry.Algorithm = algorithm;
+    entry.Binary = false;
+    return TSumLineKind::Entry;
+}

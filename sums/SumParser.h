@@ -1,0 +1,55 @@
+#pragma once
+
+#include "hash/FileDigest.h"
+#include "sums/SumAlgorithms.h"
+#include "sums/SumLineReader.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The lines of one checksum file, in any of the formats other tools write:
+//   DIGEST  NAME      DIGEST *NAME      (the coreutils format; a leading backslash marks a name
+//                                        written with the escapes \\, \n and \r)
+//   DIGEST NAME                          (the BSD reversed format, when the file starts so)
+//   TAG (NAME) = DIGEST                  (the BSD tagged format; see SumTag)
+//   NAME CRC                             (SFV, in *.sfv files; ';' starts a comment)
+// Lines starting with '#' and empty lines are passed over. Digests may be in either case.
+
+struct TSumEntry {
+    std::string Digest; // as written
+    std::string Name;   // unescaped
+    TAlgorithm Algorithm = TAlgorithm::MD5;
+    bool Binary = false; // written with the '*' marker
+};
+
+enum class TSumLineKind { Entry, Ignored, Improper };
+
+class TSumParser {
+public:
+    // hint comes from the checksum file's name; chosen, when the user named an algorithm, wins
+    // over the name and the digest's length, and a tagged line of another algorithm is then
+    // improperly formatted. When the list comes from standard input, a line naming "-" is
+    // improperly formatted too, as it cannot be read a second time.
+    explicit TSumParser(const TSumFileHint& hint = {},
+                        std::optional<TAlgorithm> chosen = std::nullopt,
+                        bool fromStandardInput = false);
+
+    // Reads one line into entry (when it is an Entry). A line with a NUL byte, or overlong, is
+    // improperly formatted. Whether a line in the BSD reversed format is accepted depends on
+    // the lines before it, as with coreutils: the first entry decides for the file.
+    TSumLineKind Parse(const TSumRawLine& line, TSumEntry& entry);
+
+private:
+    TSumLineKind ParseListLine(std::string_view line, TSumEntry& entry);
+    TSumLineKind ParseTagged(std::string_view rest, bool escaped, TAlgorithm algorithm,
+                             TSumEntry& entry) const;
+    TSumLineKind ParseSFVLine(std::string_view line, TSumEntry& entry) const;
+    std::optional<TAlgorithm> UntaggedAlgorithm(std::string_view digestStart) const;
+
+    bool SFV;
+    std::optional<TAlgorithm> Named;
+    std::optional<TAlgorithm> Chosen;
+    bool FromStandardInput;
+    int Reversed = -1; // BSD reversed format: -1 not known yet, 0 no, 1 yes
+};

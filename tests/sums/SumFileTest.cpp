@@ -1,0 +1,309 @@
+#include "sums/ListPaths.h"
+#include "sums/PastedDigest.h"
+#include "sums/SumAlgorithms.h"
+#include "sums/SumLine.h"
+#include "sums/SumLineReader.h"
+#include "sums/SumParser.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string M = "d41d8cd98f00b204e9800998ecf8427e";
+const std::string S1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+const std::string S2 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+const std::string S5 = std::string(128, 'e');
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string NameOf(TAlgorithm algorithm) {
+    static const std::map<TAlgorithm, std::string> names{
+        {TAlgorithm::CRC32, "crc32"},   {TAlgorithm::CRC32ISO, "crc32-iso"},
+        {TAlgorithm::MD5, "md5"},       {TAlgorithm::SHA1, "sha1"},
+        {TAlgorithm::SHA256, "sha256"}, {TAlgorithm::SHA512, "sha512"}};
+    return names.at(algorithm);
+}
+
+// An entry as "algorithm digest name", with " (binary)" for the '*' marker.
+std::string Described(const TSumEntry& entry) {
+    return NameOf(entry.Algorithm) + " " + entry.Digest + " " + entry.Name +
+           (entry.Binary ? " (binary)" : "");
+}
+
+TSumLineReader ReaderOf(const std::string& content) {
+    return TSumLineReader(
+        [content, offset = std::size_t{0}](char* buffer, std::size_t size) mutable {
+            // Small pieces, so that lines cross the reads.
+            const std::size_t count = std::min({size, content.size() - offset, std::size_t{7}});
+            std::copy_n(content.data() + offset, count, buffer);
+            offset += count;
+            return count;
+        });
+}
+
+// Every line that is not passed over: its entry described, or "improper".
+std::vector<std::string> ParsedLines(const std::string& fileName, std::optional<TAlgorithm> chosen,
+                                     const std::string& content, bool fromStandardInput = false) {
+    TSumParser parser(SumFileHintOfName(fileName), chosen, fromStandardInput);
+    TSumLineReader reader = ReaderOf(content);
+    std::vector<std::string> result;
+    TSumRawLine line;
+    TSumEntry entry;
+    while (reader.Next(line)) {
+        switch (parser.Parse(line, entry)) {
+        case TSumLineKind::Entry:
+            result.push_back(Described(entry));
+            break;
+        case TSumLineKind::Improper:
+            result.push_back("improper");
+            break;
+        case TSumLineKind::Ignored:
+            break;
+        }
+    }
+    return result;
+}
+
+struct TParseCase {
+    std::string What;
+    std::string FileName;
+    std::optional<TAlgorithm> Chosen;
+    std::string Content;
+    std::vector<std::string> Expected;
+};
+
+TEST(SumParser, ReadsEveryFormat) {
+    const std::string longName(MaxSumLineLength - M.size() - 2, 'n');
+    const TParseCase cases[] = {
+        {"text and binary lines, the last without a line end",
+         "list",
+         {},
+         M + "  a\n" + M + " *b c\n" + M + "   lead",
+         {"md5 " + M + " a", "md5 " + M + " b c (binary)", "md5 " + M + "  lead"}},
+        {"CRLF, a byte-order mark, upper case, leading blanks",
+         "list",
+         {},
+         "\xEF\xBB\xBF" + S2 + "  a\r\n \t" + Upper(S1) + "  b\r\n",
+         {"sha256 " + S2 + " a", "sha1 " + Upper(S1) + " b"}},
+        {"the algorithm from the digest's length",
+         "list",
+         {},
+         "7dc08c09  c\n" + S5 + "  e\nabcdef  six\n",
+         {"crc32 7dc08c09 c", "sha512 " + S5 + " e", "improper"}},
+        {"comments and empty lines are passed over, blank lines are not",
+         "list",
+         {},
+         "# " + M + "  a\n\n   \n" + M + "  a\n",
+         {"improper", "md5 " + M + " a"}},
+        {"escaped names",
+         "list",
+         {},
+         "\\" + M + "  a\\nb\\\\c\\rd\n" + M + "  not\\nescaped\n\\" + M + "  bad\\x\n\\" + M +
+             "  trailing\\\n",
+         {"md5 " + M + " a\nb\\c\rd", "md5 " + M + " not\\nescaped", "improper", "improper"}},
+        {"tagged lines",
+         "list",
+         {},
+         "SHA256 (x y) = " + S2 + "\nMD5(m)= " + Upper(M) + "\n\\SHA1 (a\\nb) = " + S1 +
+             "\nSHA256 (a) = c) = " + S2 +
+             "\nCRC32 (s) = CBF43926\nCORVANTH-CRC32 (o) = 7dc08c09\n",
+         {"sha256 " + S2 + " x y", "md5 " + Upper(M) + " m", "sha1 " + S1 + " a\nb",
+          "sha256 " + S2 + " a) = c", "crc32-iso CBF43926 s", "crc32 7dc08c09 o"}},
+        {"bad tagged lines",
+         "list",
+         {},
+         "SHA256 (a) = " + M + "\nSHA384 (a) = " + S2 + "\nsha256 (a) = " + S2 +
+             "\nSHA256  (a) = " + S2 + "\nSHA256 (a) = " + S2 + " \nSHA256 (a) " + S2 + "\n",
+         std::vector<std::string>(6, "improper")},
+        {"a name gives the algorithm of untagged lines, not of tagged ones",
+         "SHA256SUMS",
+         {},
+         M + "  a\n" + S2 + "  b\nMD5 (c) = " + M + "\n",
+         {"improper", "sha256 " + S2 + " b", "md5 " + M + " c"}},
+        {"a chosen algorithm wins over the name; other tags are improper",
+         "x.md5",
+         TAlgorithm::SHA256,
+         S2 + "  a\nMD5 (b) = " + M + "\n" + M + "  c\n",
+         {"sha256 " + S2 + " a", "improper", "improper"}},
+        {"DIGEST NAME when the file starts so",
+         "list",
+         {},
+         M + " a\n" + M + "  b\n",
+         {"md5 " + M + " a", "md5 " + M + "  b"}},
+        {"DIGEST NAME after a coreutils line",
+         "list",
+         {},
+         M + "  a\n" + M + " b\n",
+         {"md5 " + M + " a", "improper"}},
+        {"a NUL byte anywhere",
+         "list",
+         {},
+         M + "  a\0b\n"s + "\0"s + M + "  f\nSHA256 (a\0) = "s + S2 + "\n\\" + M + "  a\\n\0\n"s +
+             M + "  c\n",
+         {"improper", "improper", "improper", "improper", "md5 " + M + " c"}},
+        {"the longest line, and one byte more",
+         "list",
+         {},
+         M + "  " + longName + "\r\n" + M + "  " + longName + "x\n" + M + "  next\n",
+         {"md5 " + M + " " + longName, "improper", "md5 " + M + " next"}},
+        {"SFV",
+         "Files.SFV",
+         {},
+         "; comment\nabc 352441C2\nname with spaces\t e8b7be43 \n\n" + M + "  a\nnocrc\n",
+         {"crc32-iso 352441C2 abc", "crc32-iso e8b7be43 name with spaces", "improper", "improper"}},
+    };
+    for (const TParseCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        EXPECT_EQ(ParsedLines(c.FileName, c.Chosen, c.Content), c.Expected);
+    }
+    // A list read from standard input cannot name standard input.
+    EXPECT_EQ(ParsedLines("-", {}, M + "  -\n" + M + "  a\n", true),
+              (std::vector<std::string>{"improper", "md5 " + M + " a"}));
+}
+
+TEST(SumParser, OverlongLinesTakeBoundedMemory) {
+    const std::size_t huge = 20 * MaxSumLineLength;
+    TSumLineReader reader([sent = std::size_t{0}, huge](char* buffer, std::size_t size) mutable {
+        if (sent >= huge + 1)
+            return std::size_t{0};
+        const std::size_t count = std::min(size, huge + 1 - sent);
+        std::fill_n(buffer, count, 'x');
+        if (sent + count == huge + 1)
+            buffer[count - 1] = '\n';
+        sent += count;
+        return count;
+    });
+    TSumRawLine line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_TRUE(line.Overlong);
+    EXPECT_LT(line.Text.capacity(), 3 * MaxSumLineLength);
+    EXPECT_FALSE(reader.Next(line));
+}
+
+TSumLineStyle Style(std::string_view tag, bool binary = false, bool escape = true) {
+    TSumLineStyle style;
+    style.Tag = tag;
+    style.Binary = binary;
+    style.Escape = escape;
+    return style;
+}
+
+TEST(SumLine, WritesTheCoreutilsForms) {
+    const std::pair<std::string, std::string> cases[] = {
+        {SumLine(M, "a b"), M + "  a b"},
+        {SumLine(M, "a\nb\\c\rd"), "\\" + M + "  a\\nb\\\\c\\rd"},
+        {SumLine(M, "x", Style("", true)), M + " *x"},
+        {SumLine(S2, "x", Style(SumTag(TAlgorithm::SHA256))), "SHA256 (x) = " + S2},
+        {SumLine(S2, "a\nb", Style("SHA256")), "\\SHA256 (a\\nb) = " + S2},
+        {SumLine(M, "a\nb", Style("", false, false)), M + "  a\nb"},
+        {StatusLine("x", "OK"), "x: OK"},
+        {StatusLine("a\nb\\c", "FAILED"), "\\a\\nb\\\\c: FAILED"},
+        {StatusLine("b\\c\rd", "OK"), "b\\c\rd: OK"},
+    };
+    for (const auto& [written, expected] : cases)
+        EXPECT_EQ(written, expected);
+    EXPECT_EQ(SumTag(TAlgorithm::CRC32ISO), "CRC32");
+    EXPECT_NE(SumTag(TAlgorithm::CRC32), "CRC32");
+}
+
+TEST(SumLine, OddNamesComeBackAsTheyWere) {
+    const std::string names[] = {"plain",  " leading space", "*star",    "a\nb",    "back\\slash",
+                                 "cr\r",   "\\n literally",  "ends\\",   "ünïcode", "x) = y",
+                                 "(paren", "tab\tname",      "trailing "};
+    for (const TAlgorithm algorithm : {TAlgorithm::CRC32, TAlgorithm::CRC32ISO, TAlgorithm::MD5,
+                                       TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512}) {
+        const std::string digest(DigestTextLength(algorithm), 'a');
+        for (const TSumLineStyle& style : {Style(""), Style("", true), Style(SumTag(algorithm))}) {
+            std::string content;
+            std::vector<std::string> expected;
+            for (const std::string& name : names) {
+                content += SumLine(digest, name, style) + "\n";
+                TSumEntry entry{digest, name, algorithm, style.Binary};
+                expected.push_back(Described(entry));
+            }
+            SCOPED_TRACE(content);
+            EXPECT_EQ(ParsedLines("list", algorithm, content), expected);
+        }
+    }
+}
+
+TEST(SumFileHint, TheNameTellsTheAlgorithm) {
+    struct TCase {
+        std::string Name;
+        std::optional<TAlgorithm> Algorithm;
+        bool SFV;
+        std::string Unsupported;
+    };
+    const TCase cases[] = {
+        {"SHA256SUMS", TAlgorithm::SHA256, false, ""},
+        {"dir/sha1sums.asc", TAlgorithm::SHA1, false, ""},
+        {"MD5SUMS", TAlgorithm::MD5, false, ""},
+        {"SHA512SUMS", TAlgorithm::SHA512, false, ""},
+        {"x.MD5", TAlgorithm::MD5, false, ""},
+        {"a.b.sha512", TAlgorithm::SHA512, false, ""},
+        {"release.sha256", TAlgorithm::SHA256, false, ""},
+        {"Files.SFV", TAlgorithm::CRC32ISO, true, ""},
+        {"B2SUMS", {}, false, "BLAKE2"},
+        {"x.b2", {}, false, "BLAKE2"},
+        {"notes.txt", {}, false, ""},
+        {"md5.d/list", {}, false, ""},
+        {"-", {}, false, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TSumFileHint hint = SumFileHintOfName(c.Name);
+        EXPECT_EQ(hint.Algorithm, c.Algorithm);
+        EXPECT_EQ(hint.SFV, c.SFV);
+        EXPECT_EQ(hint.Unsupported, c.Unsupported);
+    }
+}
+
+TEST(PastedDigest, TakesTheDigestOfWhatWasPasted) {
+    const std::tuple<std::string, std::string, std::optional<TAlgorithm>> cases[] = {
+        {"  " + Upper(S2) + "\r\n", Upper(S2), TAlgorithm::SHA256},
+        {"\t7dc08c09 ", "7dc08c09", TAlgorithm::CRC32},
+        {M + "  some file.iso\n", M, TAlgorithm::MD5},
+        {"\\" + S1 + "  a\\nb", S1, TAlgorithm::SHA1},
+        {"CRC32 (x) = CBF43926", "CBF43926", TAlgorithm::CRC32ISO},
+        {"SHA512 (x) = " + S5, S5, TAlgorithm::SHA512},
+        {"abc123", "abc123", std::nullopt},
+    };
+    for (const auto& [pasted, digest, algorithm] : cases) {
+        SCOPED_TRACE(pasted);
+        const std::optional<TPastedDigest> value = PastedDigest(pasted);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->Digest, digest);
+        EXPECT_EQ(value->Algorithm, algorithm);
+    }
+    for (const std::string& pasted :
+         std::vector<std::string>{"", "  \n", "not hex", M + "  a\n" + M + "  b", "x" + M})
+        EXPECT_FALSE(PastedDigest(pasted)) << pasted;
+}
+
+TEST(ListPaths, NamesBelowTheListAreRelative) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"/data/SHA256SUMS", "/data/a.iso", "a.iso"},
+        {"/data/SHA256SUMS", "/data/sub/../sub/b c", "sub/b c"},
+        {"/data/sums/list.md5", "/data/a.iso", "/data/a.iso"},
+        {"/data/SHA256SUMS", "/database/x", "/database/x"},
+    };
+    for (const auto& [list, file, name] : cases) {
+        // Absolute names get the drive of the current folder on Windows.
+        const std::string expected =
+            name.starts_with('/') ? std::filesystem::absolute(name).generic_string() : name;
+        EXPECT_EQ(NameInList(list, file), expected) << list << " " << file;
+        EXPECT_EQ(PathOfListedName(list, name).lexically_normal(),
+                  std::filesystem::path(file).lexically_normal());
+    }
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// The worker without a window: the order of work, wake-ups, Stop, retries, removal and progress.
+
+#include "worker/CVNFileThread.h"
+#include "worker/ProgressMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const AlgorithmNames[] = {"CRC32", "SHA1", "SHA256", "SHA512", "MD5"};
+
+// A row's events in few words: "started 1 MD5", "finished 1 MD5", "failed 1: <reason>",
+// "abandoned 1"; progress is kept apart.
+std::string Describe(const TFileEvent& event) {
+    const std::string id = std::to_string(event.Id);
+    const std::string algorithm = AlgorithmNames[static_cast<int>(event.Algorithm)];
+    switch (event.Kind) {
+    case TFileEvent::Started:
+        return "started " + id + " " + algorithm;
+    case TFileEvent::Finished:
+        return "finished " + id + " " + algorithm;
+    case TFileEvent::Failed:
+        return "failed " + id + ": " + event.Text;
+    case TFileEvent::Abandoned:
+        return "abandoned " + id;
+    default:
+        return "progress " + id;
+    }
+}
+
+// What the scripted compute step does with a file.
+enum class TScript {
+    Digest,   // returns at once
+    Hold,     // waits until released or abandoned
+    HoldLate, // waits until released, abandoned or not, then returns
+    Missing,  // fails as a missing file does
+    Slow,     // ten reports of a tenth of 100 MB, each a fifth of a second later
+    Quick,    // ten reports of a tenth of 100 MB within 0.4 s
+};
+
+class FileWorker : public ::testing::Test {
+protected:
+    // The fake clock; only the test moves it, except where a script does.
+    std::atomic<int64_t> FNow{0};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::map<std::string, TScript> FScripts;
+    std::map<std::string, bool> FReleased;
+    std::vector<std::string> FCalls;
+    std::vector<std::string> FOutcomes;
+    bool FNotified = false;
+    std::vector<TFileEvent> FEvents;
+    std::unique_ptr<TCVNFileThread> FWorker;
+
+    void TearDown() override {
+        {
+            const std::lock_guard lock(FLock);
+            for (auto& [file, released] : FReleased)
+                released = true;
+        }
+        FChanged.notify_all();
+        FWorker.reset();
+    }
+
+    TWorkTime Now() const { return TWorkTime(std::chrono::nanoseconds(FNow.load())); }
+    void Advance(std::chrono::nanoseconds by) { FNow += by.count(); }
+
+    void Script(const std::string& file, TScript script) {
+        const std::lock_guard lock(FLock);
+        FScripts[file] = script;
+        FReleased[file] = false;
+    }
+    void Release(const std::string& file) {
+        const std::lock_guard lock(FLock);
+        FReleased[file] = true;
+        FChanged.notify_all();
+    }
+
+    void Start(std::chrono::milliseconds idleSlice = 5ms) {
+        TFileWorkSetup setup;
+        setup.Compute = [this](TAlgorithm algorithm, const std::filesystem::path& path,
+                               const std::atomic<bool>* abandon, TProgressSink* progress) {
+            return Compute(algorithm, path.string(), abandon, progress);
+        };
+        setup.Retry.FirstDelay = 1000ms;
+        setup.Clock = [this] { return Now(); };
+        setup.IdleSlice = idleSlice;
+        FWorker = std::make_unique<TCVNFileThread>(setup, [this] {
+            const std::lock_guard lock(FLock);
+            FNotified = true;
+            FChanged.notify_all();
+        });
+    }
+
+    // Rows 1..n (or the given ids) with files of the same names, wanting MD5.
+    void Add(std::vector<TRowId> ids, TAlgorithm algorithm = TAlgorithm::MD5) {
+        std::vector<TFileJob> jobs;
+        for (TRowId id : ids)
+            jobs.push_back({id, std::to_string(id), algorithm});
+        FWorker->Add(std::move(jobs));
+    }
+
+    // Takes events until the described one has come, or fails after ten seconds.
+    void WaitFor(const std::string& wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            const std::vector<std::string> log = Log();
+            if (std::find(log.begin(), log.end(), wanted) != log.end())
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "no " << wanted << " after " << ::testing::PrintToString(log);
+            Take(10ms);
+        }
+    }
+
+    // Takes what comes within the given time.
+    void Take(std::chrono::milliseconds within) {
+        {
+            std::unique_lock lock(FLock);
+            FChanged.wait_for(lock, within, [this] { return FNotified; });
+            FNotified = false;
+        }
+        for (TFileEvent& event : FWorker->TakeEvents())
+            FEvents.push_back(std::move(event));
+    }
+
+    std::vector<std::string> Log() const {
+        std::vector<std::string> log;
+        for (const TFileEvent& event : FEvents)
+            if (event.Kind != TFileEvent::Progress)
+                log.push_back(Describe(event));
+        return log;
+    }
+
+    std::vector<TFileEvent> ProgressOf(TRowId id) const {
+        std::vector<TFileEvent> progress;
+        for (const TFileEvent& event : FEvents)
+            if (event.Kind == TFileEvent::Progress && event.Id == id)
+                progress.push_back(event);
+        return progress;
+    }
+
+    std::vector<std::string> Calls() {
+        const std::lock_guard lock(FLock);
+        return FCalls;
+    }
+    std::vector<std::string> Outcomes() {
+        const std::lock_guard lock(FLock);
+        return FOutcomes;
+    }
+
+private:
+    std::string Compute(TAlgorithm algorithm, const std::string& file,
+                        const std::atomic<bool>* abandon, TProgressSink* progress) {
+        TScript script = TScript::Digest;
+        {
+            std::unique_lock lock(FLock);
+            FCalls.push_back(file + " " + AlgorithmNames[static_cast<int>(algorithm)]);
+            if (const auto found = FScripts.find(file); found != FScripts.end())
+                script = found->second;
+            if (script == TScript::Hold || script == TScript::HoldLate)
+                // The abandon flag cannot wake the wait, so it is looked at now and then.
+                while (!FReleased[file] && !*abandon)
+                    FChanged.wait_for(lock, 2ms);
+            if (script == TScript::Hold && *abandon) {
+                FOutcomes.push_back(file + " abandoned");
+                throw EDigestAbandoned();
+            }
+            if (script == TScript::HoldLate)
+                FOutcomes.push_back(file + " returned late");
+        }
+        if (script == TScript::Missing)
+            throw std::system_error(ENOENT, std::generic_category());
+        if (script == TScript::Slow || script == TScript::Quick) {
+            constexpr int64_t total = 100'000'000;
+            for (int step = 0; step < 10; ++step) {
+                progress->Report(0, total, total / 10 * step);
+                Advance(script == TScript::Slow ? 200ms : 40ms);
+                // Time for the test to take what was told.
+                std::this_thread::sleep_for(10ms);
+            }
+            progress->Report(0, total, total);
+        }
+        return "digest";
+    }
+};
+
+TEST_F(FileWorker, TopDownOneRowAfterAnotherWithChoicesMadeOnTheWay) {
+    Start();
+    Script("1", TScript::Hold);
+    Add({1, 2, 3});
+    WaitFor("started 1 MD5");
+    // Chosen while row 1's first digest is computed: row 1 gets both before row 2 is touched.
+    FWorker->Want(TAlgorithm::CRC32);
+    FWorker->Want(TAlgorithm::SHA256);
+    Release("1");
+    WaitFor("finished 3 MD5");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "finished 1 MD5", "started 1 CRC32",
+                                        "finished 1 CRC32", "started 1 SHA256", "finished 1 SHA256",
+                                        "started 2 CRC32", "finished 2 CRC32", "started 2 SHA256",
+                                        "finished 2 SHA256", "started 2 MD5", "finished 2 MD5",
+                                        "started 3 CRC32", "finished 3 CRC32", "started 3 SHA256",
+                                        "finished 3 SHA256", "started 3 MD5", "finished 3 MD5"}));
+
+    // What is known is not computed again.
+    FWorker->Want(TAlgorithm::MD5);
+    FWorker->Want(TAlgorithm::SHA1);
+    WaitFor("finished 3 SHA1");
+    EXPECT_EQ(Calls().size(), 12u);
+}
+
+// With an idle wait of an hour, only a wake-up gets the work done within the test's patience.
+TEST_F(FileWorker, AskingForWorkWakesItAtOnce) {
+    Start(std::chrono::hours(1));
+    std::this_thread::sleep_for(20ms);
+    Add({1});
+    WaitFor("finished 1 MD5");
+
+    std::this_thread::sleep_for(20ms);
+    FWorker->Want(TAlgorithm::SHA1);
+    WaitFor("finished 1 SHA1");
+
+    // Stopped, then asked again in each of the three ways.
+    const std::function<void()> asks[] = {[&] { FWorker->Resume(); }, [&] { Add({2}); },
+                                          [&] { FWorker->Want(TAlgorithm::MD5); }};
+    Script("3", TScript::Hold);
+    Add({3});
+    WaitFor("started 3 MD5");
+    for (const auto& ask : asks) {
+        FWorker->Stop();
+        WaitFor("abandoned 3");
+        FEvents.clear();
+        EXPECT_TRUE(FWorker->Stopped());
+        ask();
+        EXPECT_FALSE(FWorker->Stopped());
+        WaitFor("started 3 MD5");
+    }
+}
+
+TEST_F(FileWorker, StopAbandonsTheDigestStoresNothingAndStaysIdle) {
+    Start();
+    Script("1", TScript::Hold);
+    Add({1, 2});
+    WaitFor("started 1 MD5");
+    FWorker->Stop();
+    WaitFor("abandoned 1");
+    EXPECT_EQ(Outcomes(), std::vector<std::string>{"1 abandoned"});
+    // Many idle slices later, still nothing started.
+    Take(100ms);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 MD5", "abandoned 1"}));
+
+    // Row 1 was left without its digest, so it is computed from the start.
+    Release("1");
+    FWorker->Resume();
+    WaitFor("finished 2 MD5");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "abandoned 1", "started 1 MD5",
+                                        "finished 1 MD5", "started 2 MD5", "finished 2 MD5"}));
+}
+
+TEST_F(FileWorker, FailedRowsAreTriedAgainLaterWithDoublingWaits) {
+    Start();
+    Script("1", TScript::Missing);
+    Add({1, 2});
+    // The rows below are served meanwhile.
+    WaitFor("finished 2 MD5");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 MD5", "failed 1: No such file or directory",
+                                        "started 2 MD5", "finished 2 MD5"}));
+    const auto triedAfter = [&](std::chrono::milliseconds wait) {
+        FEvents.clear();
+        Advance(wait);
+        Take(60ms);
+        return !Log().empty();
+    };
+    EXPECT_FALSE(triedAfter(999ms));
+    EXPECT_TRUE(triedAfter(1ms));
+    WaitFor("failed 1: No such file or directory");
+    // The second wait is twice the first.
+    EXPECT_FALSE(triedAfter(1000ms));
+    EXPECT_TRUE(triedAfter(1000ms));
+    WaitFor("failed 1: No such file or directory");
+
+    // Choosing an algorithm tries it again at once.
+    Script("1", TScript::Digest);
+    FEvents.clear();
+    FWorker->Want(TAlgorithm::MD5);
+    WaitFor("finished 1 MD5");
+}
+
+TEST_F(FileWorker, RemovedRowUnderWorkIsToldNothing) {
+    // Abandoned mid-way, or its digest arriving after the removal: either way nothing of it.
+    for (const TScript script : {TScript::Hold, TScript::HoldLate}) {
+        SCOPED_TRACE(script == TScript::Hold ? "abandoned" : "late");
+        Start();
+        FEvents.clear();
+        Script("1", script);
+        Add({1, 2});
+        WaitFor("started 1 MD5");
+        FWorker->Remove({1});
+        Release("1");
+        WaitFor("finished 2 MD5");
+        EXPECT_EQ(Log(),
+                  (std::vector<std::string>{"started 1 MD5", "started 2 MD5", "finished 2 MD5"}));
+        EXPECT_EQ(Outcomes().back(), script == TScript::Hold ? "1 abandoned" : "1 returned late");
+        FWorker.reset();
+    }
+}
+
+TEST_F(FileWorker, ProgressOnlyForDigestsThatTakeAWhile) {
+    Start();
+    Script("1", TScript::Slow);
+    Script("2", TScript::Quick);
+    Add({1, 2});
+    WaitFor("finished 2 MD5");
+
+    // Two seconds for row 1: told from its first half second on, a few times a second, always
+    // further and never complete.
+    const std::vector<TFileEvent> slow = ProgressOf(1);
+    ASSERT_GE(slow.size(), 2u);
+    for (std::size_t i = 0; i < slow.size(); ++i) {
+        EXPECT_EQ(slow[i].Total, 100'000'000);
+        EXPECT_LT(slow[i].Done, slow[i].Total);
+        EXPECT_GE(slow[i].Elapsed, TProgressMeter::QuietPeriod);
+        if (i > 0) {
+            EXPECT_GT(slow[i].Done, slow[i - 1].Done);
+            EXPECT_GE(slow[i].Elapsed - slow[i - 1].Elapsed, TProgressMeter::RefreshPeriod);
+        }
+    }
+    EXPECT_TRUE(ProgressOf(2).empty());
+}
+
+TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::pair<std::filesystem::path, std::string> rows[] = {
+        {folder / "corvanth-no-such-file", "No such file or directory"},
+        {folder, "Is a directory"}};
+    std::mutex lock;
+    std::condition_variable told;
+    TCVNFileThread worker({}, [&] {
+        const std::lock_guard guard(lock);
+        told.notify_all();
+    });
+    worker.Add({{1, rows[0].first, TAlgorithm::MD5}, {2, rows[1].first, TAlgorithm::CRC32}});
+    std::vector<std::string> reasons;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (reasons.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::unique_lock guard(lock);
+            told.wait_for(guard, 10ms);
+        }
+        for (const TFileEvent& event : worker.TakeEvents())
+            if (event.Kind == TFileEvent::Failed)
+                reasons.push_back(event.Text);
+    }
+    EXPECT_EQ(reasons, (std::vector<std::string>{rows[0].second, rows[1].second}));
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "worker/FileWork.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+// The File page's one background worker. It keeps its own copy of what each row still wants, in
+// the rows' order, and works top-down: the topmost row with a missing digest (a failed row once
+// it is due again) gets its digests one after another, in algorithm order, before the next row
+// is touched. It tells what happened as events, which the window takes and stores; it never
+// waits for the window.
+//
+// Every call below may come from any thread and returns at once; none waits for a digest.
+class TCVNFileThread {
+public:
+    // Called on the worker's thread when events start waiting to be taken; the receiver then
+    // calls TakeEvents (on its own thread). Not called again until they are taken.
+    using TNotify = std::function<void()>;
+
+    // Starts the thread.
+    TCVNFileThread(TFileWorkSetup setup, TNotify notify);
+    // Abandons the digest in progress and joins the thread: it ends within one read chunk.
+    ~TCVNFileThread();
+    TCVNFileThread(const TCVNFileThread&) = delete;
+    TCVNFileThread& operator=(const TCVNFileThread&) = delete;
+
+    // New rows at the end, each wanting its job's digest; their ids greater than any before.
+    // Ends a Stop. Cost O(jobs).
+    void Add(std::vector<TFileJob> jobs);
+    // Forgets the rows; the digest in progress of one of them is abandoned and nothing is told
+    // of it. Cost O(rows).
+    void Remove(const std::vector<TRowId>& ids);
+    void Clear();
+    // Every row wants this algorithm's digest too; failed rows are tried again at once. Ends a
+    // Stop. Cost O(rows).
+    void Want(TAlgorithm algorithm);
+    // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
+    // Resume, Add or Want.
+    void Stop();
+    void Resume();
+    bool Stopped() const;
+
+    // The events since the last call, in order. Progress events of a row are coalesced.
+    std::vector<TFileEvent> TakeEvents();
+
+private:
+    struct TEntry {
+        TRowId Id;
+        std::filesystem::path Path;
+        uint8_t Missing = 0; // algorithm bits wanted and not yet computed
+        uint8_t Known = 0;   // algorithm bits computed
+        int Failures = 0;    // in a row
+        TWorkTime RetryAt{};
+    };
+
+    void Run();
+    // All below with FLock held.
+    TEntry* NextUnfinished(TWorkTime now);
+    TEntry* Find(TRowId id);
+    void IdleWait(std::unique_lock<std::mutex>& lock);
+    void Post(TFileEvent event);
+    void RequestWork();
+
+    const TFileWorkSetup FSetup;
+    const TNotify FNotify;
+
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    std::vector<TEntry> FEntries; // in row order, so by growing id
+    // Entries above are finished, or failed and not yet due (by FNextRetry at the earliest).
+    std::size_t FScanStart = 0;
+    TWorkTime FNextRetry = TWorkTime::max();
+    std::vector<TFileEvent> FOutbox;
+    std::optional<TRowId> FCurrent; // the row whose digest is being computed
+    bool FStopped = false;
+    bool FRequested = false; // work was asked for since the last idle wait
+    bool FTerminated = false;
+    std::atomic<bool> FAbandon{false};
+    std::thread FThread;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "hash/FileDigest.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// What the window and its worker hand each other: jobs one way, events the other.
+
+// A row's identity: given once, growing with the rows' order, never reused.
+using TRowId = uint64_t;
+
+using TWorkTime = std::chrono::steady_clock::time_point;
+using TWorkClock = std::function<TWorkTime()>;
+
+// The digest of a whole file as upper-case hexadecimal; raises on any failure and
+// EDigestAbandoned once *abandon becomes true; tells its progress to the sink. DigestOfFile,
+// the step that corvanth-sum uses, unless a test puts in its own.
+using TComputeStep =
+    std::function<std::string(TAlgorithm, const std::filesystem::path&,
+                              const std::atomic<bool>* abandon, TProgressSink* progress)>;
+
+// When a row whose file could not be read is tried again by itself: after the first delay,
+// doubled with each further failure in a row, up to MaxDoublings times.
+struct TRetryPolicy {
+    std::chrono::milliseconds FirstDelay{5000};
+    int MaxDoublings = 6;
+
+    // failures >= 1: the failures in a row so far.
+    std::chrono::milliseconds DelayAfter(int failures) const;
+};
+
+// Everything the worker is given when it is made; tests put in fakes.
+struct TFileWorkSetup {
+    TComputeStep Compute = DigestOfFile;
+    TRetryPolicy Retry;
+    TWorkClock Clock = std::chrono::steady_clock::now;
+    // Idle, the worker waits for work in ten slices of this, looking for due retries after
+    // each; adding rows, choosing an algorithm and Resume end the wait at once.
+    std::chrono::milliseconds IdleSlice{50};
+};
+
+// A row to work on: its identity, its file, and the digest it wants.
+struct TFileJob {
+    TRowId Id;
+    std::filesystem::path Path;
+    TAlgorithm Algorithm;
+};
+
+// What became of a row, in the order it happened.
+struct TFileEvent {
+    enum TKind : uint8_t {
+        Started,   // its digest of Algorithm is being computed
+        Progress,  // Done of Total bytes after Elapsed; only for digests that take a while
+        Finished,  // Text is the digest of Algorithm
+        Failed,    // Text is the reason; tried again later
+        Abandoned, // stopped by the user: nothing is stored, the row waits again
+    };
+    TKind Kind;
+    TRowId Id;
+    TAlgorithm Algorithm;
+    std::string Text{};
+    int64_t Done = 0;
+    int64_t Total = 0;
+    std::chrono::nanoseconds Elapsed{0};
+};
