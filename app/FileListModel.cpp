@@ -35,6 +35,9 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         case FileNameColumn:
             return QDir::toNativeSeparators(info->FileName);
         case StatusColumn:
+            if (FStatusHint)
+                if (const QString hint = FStatusHint(*info); !hint.isEmpty())
+                    return hint;
             // Why the row failed, in the words corvanth-sum uses.
             return info->Status == TCVNInfo::StatusFailed && !info->FailureReason.isEmpty()
                        ? QVariant(info->FailureReason)

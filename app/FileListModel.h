@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The rows of the file list, one TCVNInfo each, in list order; the model owns the records. Used
@@ -36,6 +37,12 @@ public:
                         int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override;
+
+    // The status column's tooltip, when the window has one for the record; else a failed
+    // status's reason.
+    void SetStatusHint(std::function<QString(const TCVNInfo&)> statusHint) {
+        FStatusHint = std::move(statusHint);
+    }
 
     int Count() const { return static_cast<int>(FRows.size()); }
     TCVNInfo* Info(int row) const { return FRows[static_cast<std::size_t>(row)].get(); }
@@ -67,6 +74,7 @@ public:
 
 private:
     std::function<QString(const TCVNInfo&)> FStatusText;
+    std::function<QString(const TCVNInfo&)> FStatusHint;
     QStringList FCaptions;
     int FShownAlgorithm = 4;
     bool FLowerCase = false;

@@ -15,6 +15,7 @@
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/PastedDigest.h"
+#include "sums/SumFile.h"
 #include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
 #include "worker/CVNFileThread.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -36,6 +38,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -48,6 +51,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,6 +89,28 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
     image->setPixmap(LoadTransparentBitmap(same ? QStringLiteral(":/bitmaps/OKBITMAP.bmp")
                                                 : QStringLiteral(":/bitmaps/ERRORBITMAP.bmp")));
     image->setAccessibleName(verdicts[same ? 0 : 1]);
+}
+
+// The name as Qt shows it, whatever bytes the checksum file gave it.
+QString ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+#endif
+}
+
+std::filesystem::path NativePath(const QString& name) {
+#ifdef _WIN32
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+#endif
+}
+
+bool IsSumFile(const QString& name) {
+    const TSumFileHint hint = SumFileHintOfName(QFile::encodeName(name).toStdString());
+    return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
 }
 
 } // namespace
@@ -128,6 +154,10 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     FileAlgorithmHint->setTextFormat(Qt::RichText);
     FileAlgorithmHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FileAlgorithmHint->hide();
+    VerifySummaryLabel = new QLabel(FileTabSheet);
+    VerifySummaryLabel->setObjectName(QStringLiteral("VerifySummaryLabel"));
+    VerifySummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    VerifySummaryLabel->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     CaseItems = new TRadioGroup(CaseGroup, 1);
@@ -157,6 +187,15 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     // "*" and not "*.*", so that names without a dot are listed too.
     OpenDialog->setNameFilter(QStringLiteral("All Files(*.*) (*)"));
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails);
+    FolderDialog = new QFileDialog(this);
+    FolderDialog->setFileMode(QFileDialog::Directory);
+    FolderDialog->setOption(QFileDialog::ShowDirsOnly);
+    VerifyDialog = new QFileDialog(this);
+    VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
+    VerifyDialog->setNameFilters(
+        {QStringLiteral("Checksum files (*.md5 *.sha1 *.sha256 *.sha512 *.sfv MD5SUMS* SHA1SUMS* "
+                        "SHA256SUMS* SHA512SUMS*)"),
+         QStringLiteral("All Files(*.*) (*)")});
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
@@ -181,6 +220,7 @@ TCVNMainForm::~TCVNMainForm() {
 void TCVNMainForm::SetUpFileList() {
     FileListModel =
         new TFileListModel([this](const TCVNInfo& info) { return StatusText(info); }, this);
+    FileListModel->SetStatusHint([this](const TCVNInfo& info) { return StatusHint(info); });
     FileListView->setModel(FileListModel);
 
     // The header fits the stretched "Filename" column whenever the rows or the view's width
@@ -218,6 +258,12 @@ void TCVNMainForm::SetUpFileListMenu() {
     AddItem = entry("AddItem", QStringLiteral("&Add files..."),
                     {QKeySequence(Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_O)}, this,
                     &TCVNMainForm::AddButtonClick);
+    AddFolderItem = entry("AddFolderItem", QStringLiteral("Add fo&lder..."),
+                          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, this,
+                          &TCVNMainForm::AddFolderItemClick);
+    VerifyItem = entry("VerifyItem", QStringLiteral("&Verify checksum file..."),
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}, this,
+                       &TCVNMainForm::VerifyItemClick);
     FileListMenu->addSeparator();
     CopySumLinesItem =
         entry("CopySumLinesItem", QStringLiteral("&Copy as checksum lines"), {QKeySequence::Copy},
@@ -344,6 +390,10 @@ void TCVNMainForm::FormCreate() {
 
     for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
         button->setAccessibleName(button->toolTip());
+    FolderDialog->setWindowTitle(
+        QString(AddFolderItem->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    VerifyDialog->setWindowTitle(
+        QString(VerifyItem->text()).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     const std::pair<QWidget*, QLabel*> labelled[] = {{FileListView, FileLabel},
                                                      {FileResultEdit, FileResultLabel},
                                                      {FileComparisonEdit, FileComparisonLabel},
@@ -456,6 +506,8 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
     const std::optional<TPastedDigest> pasted =
         PastedDigest(FileComparisonEdit->text().toStdString());
+    if (pasted && pasted->Digest.size() == 8 && ShowStandardCRCHint(pasted->Digest))
+        return;
     const int chosen = AlgorithmItems->ItemIndex();
     const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
     // The standard CRC-32 (tagged CRC32) is not one of the choices.
@@ -475,6 +527,42 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
                      .arg(name)
                      .toHtmlEscaped()));
     FileAlgorithmHint->setAccessibleName(text);
+    FileAlgorithmHint->setToolTip(text);
+    PlaceFileAlgorithmHint();
+}
+
+bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
+    const QModelIndex current = FileListView->currentIndex();
+    if (!current.isValid())
+        return false;
+    TCVNInfo& info = *FileListModel->Info(current.row());
+    const QString value = QString::fromStdString(pasted);
+    if (info.FileMissing || SameTextAscii(value, info.CRC32Digest))
+        return false;
+    if (info.CRC32ISODigest.isEmpty()) {
+        // Worked out for this row alone; the hint follows once it is known.
+        if (!info.CRC32ISOWanted && FileThread != nullptr) {
+            info.CRC32ISOWanted = true;
+            RefreshInfoStatus(info);
+            FileThread->WantFor(info.Id, TAlgorithm::CRC32ISO);
+            ShowStopped(false);
+        }
+        return false;
+    }
+    if (!SameTextAscii(value, info.CRC32ISODigest))
+        return false;
+    const QString text = Translate(
+        QStringLiteral("StandardCRCHint"),
+        QStringLiteral(
+            "Matches the standard CRC-32 (other tools' CRC32), not this program's CRC32"));
+    FileAlgorithmHint->setText(text.toHtmlEscaped());
+    FileAlgorithmHint->setToolTip(text);
+    FileAlgorithmHint->setAccessibleName(text);
+    PlaceFileAlgorithmHint();
+    return true;
+}
+
+void TCVNMainForm::PlaceFileAlgorithmHint() {
     const int left = FileComparisonLabel->x() + FileComparisonLabel->width() + 8;
     FileAlgorithmHint->setGeometry(left, FileComparisonLabel->y(), FileImage->x() - 8 - left,
                                    FileComparisonLabel->height());
@@ -612,6 +700,13 @@ void TCVNMainForm::FileTabSheetResize() {
     DeleteButton->move(CleanUpButton->x() - DeleteButton->width(), DeleteButton->y());
     AddButton->move(DeleteButton->x() - AddButton->width(), AddButton->y());
     StopButton->move(AddButton->x() - StopButton->width() - 10, StopButton->y());
+    // Just below the list, on the result label's line, up to the list's right edge.
+    const int summaryLeft = FileResultLabel->x() + FileResultLabel->width() + 8;
+    VerifySummaryLabel->setGeometry(
+        summaryLeft, FileResultLabel->y() - 2,
+        std::max(0, FileListView->x() + FileListView->width() - summaryLeft),
+        FileResultLabel->height() + 4);
+    ElideVerifySummary();
     ShowFileAlgorithmHint();
 }
 
@@ -639,6 +734,16 @@ void TCVNMainForm::dropEvent(QDropEvent* event) {
 }
 
 QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
+    switch (info.Verdict()) {
+    case TCVNInfo::VerdictOK:
+        return Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
+    case TCVNInfo::VerdictMismatch:
+        return Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
+    case TCVNInfo::VerdictMissing:
+        return Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
+    case TCVNInfo::NoVerdict:
+        break;
+    }
     switch (info.Status) {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
@@ -675,7 +780,16 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
     AddPaths(names);
 }
 
-void TCVNMainForm::AddPaths(const QStringList& names) {
+void TCVNMainForm::AddPaths(const QStringList& allNames) {
+    QStringList names;
+    for (const QString& name : allNames) {
+        if (IsSumFile(name))
+            VerifySumFile(name);
+        else
+            names << name;
+    }
+    if (names.isEmpty())
+        return;
     if (!NamesFolder(names)) {
         AddFiles(names);
         return;
@@ -709,13 +823,153 @@ void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {
                 Translate(QStringLiteral("FolderUnreadable"),
                           QStringLiteral("These folders could not be read:")) +
                 QStringLiteral("\n") + unreadable.join(QLatin1Char('\n'));
+    ShowNote(QStringLiteral("FolderNote"), text);
+}
+
+void TCVNMainForm::ShowNote(const QString& objectName, const QString& text) {
     // Not modal: the files that were found are listed and worked on meanwhile.
     auto* note =
         new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-    note->setObjectName(QStringLiteral("FolderNote"));
+    note->setObjectName(objectName);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setModal(false);
     note->show();
+}
+
+void TCVNMainForm::AddFolderItemClick() {
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (!FAddFolder.isEmpty())
+        FolderDialog->setDirectory(FAddFolder);
+    if (FolderDialog->exec() != QDialog::Accepted)
+        return;
+    AddPaths(FolderDialog->selectedFiles());
+}
+
+void TCVNMainForm::VerifyItemClick() {
+    PageControl->setCurrentWidget(FileTabSheet);
+    if (VerifyDialog->exec() != QDialog::Accepted)
+        return;
+    for (const QString& name : VerifyDialog->selectedFiles())
+        VerifySumFile(name);
+}
+
+void TCVNMainForm::VerifySumFile(const QString& name) {
+    const std::filesystem::path list = NativePath(name);
+    TSumFileContent content;
+    try {
+        content = ReadSumFile(list);
+    } catch (const std::system_error& error) {
+        ShowNote(QStringLiteral("VerifyNote"),
+                 name + QStringLiteral(": ") + QString::fromStdString(error.code().message()));
+        return;
+    }
+    QStringList notes;
+    if (!content.Unsupported.empty())
+        notes << Translate(QStringLiteral("VerifyUnsupported"),
+                           QStringLiteral("%1 lists %2 digests, which this program cannot "
+                                          "calculate; nothing was verified."))
+                     .arg(name,
+                          QString::fromUtf8(content.Unsupported.data(),
+                                            static_cast<qsizetype>(content.Unsupported.size())));
+    else if (content.Entries.empty() && !content.ReadFailed)
+        notes << Translate(QStringLiteral("VerifyNoLines"),
+                           QStringLiteral("%1: no properly formatted checksum lines found."))
+                     .arg(name);
+    if (!content.Improper.empty() && !content.Entries.empty()) {
+        QStringList lines;
+        for (const auto& improper : content.Improper)
+            if (lines.size() < 10)
+                lines << QString::number(improper.Line);
+        notes << Translate(QStringLiteral("VerifyImproper"),
+                           QStringLiteral("%1: improperly formatted lines were passed over "
+                                          "(line %2)."))
+                     .arg(name,
+                          lines.join(QStringLiteral(", ")) +
+                              (content.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
+    }
+    if (content.ReadFailed)
+        notes << Translate(QStringLiteral("VerifyReadFailed"),
+                           QStringLiteral("%1 could not be read to its end; the lines before "
+                                          "the error are listed."))
+                     .arg(name);
+    if (!notes.isEmpty())
+        ShowNote(QStringLiteral("VerifyNote"), notes.join(QLatin1Char('\n')));
+
+    const int chosen = AlgorithmItems->ItemIndex();
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
+    for (const TSumEntry& entry : content.Entries) {
+        // Every line is a row of its own, even of a file listed already: each has its verdict.
+        const std::filesystem::path path = PathOfListedName(list, entry.Name);
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
+        info->FileName = ShownPath(path);
+        info->ExpectedAlgorithm = static_cast<int>(entry.Algorithm);
+        info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+        info->Wanted(chosen) = true;
+        info->Wanted(info->ExpectedAlgorithm) = true;
+        std::error_code error;
+        // A file that is not there is reported, not tried again; a folder on the way that
+        // cannot be searched is a failure like any other.
+        info->FileMissing = !std::filesystem::exists(path, error) && !error;
+        if (info->FileMissing)
+            info->Status = TCVNInfo::StatusDone;
+        else
+            jobs.push_back({info->Id, path, AlgorithmOfIndex(chosen), entry.Algorithm});
+        records.push_back(std::move(info));
+    }
+    AddRecords(std::move(records), std::move(jobs));
+    UpdateVerifySummary(true);
+}
+
+void TCVNMainForm::UpdateVerifySummary(bool rowsChanged) {
+    if (!rowsChanged && !FVerifying)
+        return;
+    int counts[4] = {};
+    FVerifying = false;
+    for (int row = 0; row < FileListModel->Count(); ++row) {
+        TCVNInfo& info = *FileListModel->Info(row);
+        if (info.ExpectedAlgorithm < 0)
+            continue;
+        FVerifying = true;
+        ++counts[info.Verdict()];
+    }
+    VerifySummaryLabel->setVisible(FVerifying);
+    if (!FVerifying)
+        return;
+    QString text =
+        Translate(QStringLiteral("VerifySummary"), QStringLiteral("%1 OK, %2 mismatch, %3 missing"))
+            .arg(counts[TCVNInfo::VerdictOK])
+            .arg(counts[TCVNInfo::VerdictMismatch])
+            .arg(counts[TCVNInfo::VerdictMissing]);
+    if (counts[TCVNInfo::NoVerdict] > 0)
+        text += QStringLiteral(", ") +
+                Translate(QStringLiteral("VerifyPending"), QStringLiteral("%1 to check"))
+                    .arg(counts[TCVNInfo::NoVerdict]);
+    VerifySummaryLabel->setToolTip(text);
+    VerifySummaryLabel->setAccessibleName(text);
+    ElideVerifySummary();
+}
+
+void TCVNMainForm::ElideVerifySummary() {
+    // The counts from the left, as far as they fit; the whole text is in the tooltip.
+    VerifySummaryLabel->setText(VerifySummaryLabel->fontMetrics().elidedText(
+        VerifySummaryLabel->toolTip(), Qt::ElideRight, VerifySummaryLabel->width()));
+}
+
+QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
+    if (info.ExpectedAlgorithm < 0)
+        return {};
+    QString hint = Translate(QStringLiteral("VerifyExpected"), QStringLiteral("Expected: %1"))
+                       .arg(info.ExpectedDigest);
+    const QString& digest = info.Digest(info.ExpectedAlgorithm);
+    if (!digest.isEmpty())
+        hint += QLatin1Char('\n') +
+                Translate(QStringLiteral("VerifyComputed"), QStringLiteral("Calculated: %1"))
+                    .arg(digest);
+    else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
+        hint += QLatin1Char('\n') + info.FailureReason;
+    return hint;
 }
 
 void TCVNMainForm::AddFiles(const QStringList& names) {
@@ -733,9 +987,15 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
             {info->Id, std::filesystem::path(name.toStdU16String()), AlgorithmOfIndex(chosen)});
         records.push_back(std::move(info));
     }
+    AddRecords(std::move(records), std::move(jobs));
+}
+
+void TCVNMainForm::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
+                              std::vector<TFileJob> jobs) {
+    const bool added = !records.empty();
     const int first = FileListModel->Count();
     FileListModel->Append(std::move(records));
-    if (!jobs.empty()) {
+    if (added) {
         // The new rows join the rows selected before; the first of them becomes the current row,
         // whose digest the result box shows once it is known.
         QItemSelectionModel* selection = FileListView->selectionModel();
@@ -797,6 +1057,14 @@ void TCVNMainForm::StoreResults() {
         case TFileEvent::Failed:
             info.Status = TCVNInfo::StatusFailed;
             info.FailureReason = QString::fromStdString(event.Text);
+            // A listed file that went away is Missing, and not tried again.
+            if (std::error_code error; info.ExpectedAlgorithm >= 0 &&
+                                       !std::filesystem::exists(NativePath(info.FileName), error) &&
+                                       !error) {
+                info.FileMissing = true;
+                info.Status = TCVNInfo::StatusDone;
+                FileThread->Remove({info.Id});
+            }
             break;
         case TFileEvent::Abandoned:
             info.Status = TCVNInfo::StatusWaiting;
@@ -808,6 +1076,10 @@ void TCVNMainForm::StoreResults() {
         selectedChanged = selectedChanged || row == selected;
     }
     UpdateSaveItem();
+    if (last >= 0)
+        UpdateVerifySummary(false);
+    if (last >= 0)
+        GoOnSaving();
     if (progressShown && !FStatusWidened) {
         // Room for the progress text; the file names give way.
         FStatusWidened = true;
@@ -924,35 +1196,101 @@ QList<int> TCVNMainForm::RowsToSave() const {
 }
 
 void TCVNMainForm::UpdateSaveItem() {
-    const int algorithm = AlgorithmItems->ItemIndex();
-    const QList<int> rows = RowsToSave();
-    SaveChecksumsItem->setEnabled(!rows.isEmpty() &&
-                                  std::all_of(rows.begin(), rows.end(), [&](int row) {
-                                      return !FileListModel->Info(row)->Digest(algorithm).isEmpty();
-                                  }));
+    SaveChecksumsItem->setEnabled(FileListModel->Count() > 0);
 }
 
 void TCVNMainForm::SaveChecksumsItemClick() {
-    UpdateSaveItem();
-    if (!SaveChecksumsItem->isEnabled() || SaveDialog->exec() != QDialog::Accepted ||
-        SaveDialog->selectedFiles().isEmpty())
+    const QList<int> rows = RowsToSave();
+    if (rows.isEmpty() || FPendingSave)
         return;
-    const std::filesystem::path list(SaveDialog->selectedFiles().first().toStdU16String());
     const int algorithm = AlgorithmItems->ItemIndex();
+    QStringList missing;
+    for (int row : rows)
+        if (FileListModel->Info(row)->FileMissing &&
+            FileListModel->Info(row)->Digest(algorithm).isEmpty())
+            missing << QDir::toNativeSeparators(FileListModel->Info(row)->FileName);
+    if (!missing.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(),
+                             Translate(QStringLiteral("SaveMissing"),
+                                       QStringLiteral("These files are missing, so their "
+                                                      "checksums cannot be saved:")) +
+                                 QStringLiteral("\n") + missing.join(QLatin1Char('\n')));
+        return;
+    }
+    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+        return;
+    TPendingSave pending;
+    pending.ShownName = SaveDialog->selectedFiles().first();
+    pending.List = std::filesystem::path(pending.ShownName.toStdU16String());
+    pending.Algorithm = algorithm;
+    for (int row : rows)
+        pending.Ids.push_back(FileListModel->Info(row)->Id);
+    FPendingSave = std::move(pending);
+    // The digests still missing are worked out first.
+    if (FStopped && FileThread != nullptr) {
+        FileThread->Resume();
+        ShowStopped(false);
+    }
+    GoOnSaving();
+}
+
+void TCVNMainForm::GoOnSaving() {
+    if (!FPendingSave)
+        return;
+    const TPendingSave& pending = *FPendingSave;
+    std::vector<TCVNInfo*> infos;
+    int known = 0;
+    // Rows removed meanwhile are left out.
+    for (TRowId id : pending.Ids)
+        if (const int row = FileListModel->RowOfId(id); row >= 0) {
+            infos.push_back(FileListModel->Info(row));
+            known += infos.back()->Digest(pending.Algorithm).isEmpty() ? 0 : 1;
+        }
+    if (known < static_cast<int>(infos.size())) {
+        if (SaveProgress == nullptr) {
+            SaveProgress = new QProgressDialog(this);
+            SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+            SaveProgress->setWindowTitle(windowTitle());
+            SaveProgress->setMinimumDuration(0);
+            SaveProgress->setAutoReset(false);
+            SaveProgress->setAutoClose(false);
+            connect(SaveProgress, &QProgressDialog::canceled, this, [this] {
+                FPendingSave.reset();
+                SaveProgress->deleteLater();
+                SaveProgress = nullptr;
+            });
+        }
+        const QString text = Translate(QStringLiteral("SaveWaiting"),
+                                       QStringLiteral("Waiting for %1 of %2 checksums..."))
+                                 .arg(static_cast<int>(infos.size()) - known)
+                                 .arg(infos.size());
+        SaveProgress->setLabelText(text);
+        SaveProgress->setAccessibleName(text);
+        SaveProgress->setMaximum(static_cast<int>(infos.size()));
+        SaveProgress->setValue(known);
+        SaveProgress->show();
+        return;
+    }
+    if (SaveProgress != nullptr) {
+        SaveProgress->hide();
+        SaveProgress->deleteLater();
+        SaveProgress = nullptr;
+    }
+    const TPendingSave done = std::move(*FPendingSave);
+    FPendingSave.reset();
     // The coreutils format, lower-case digests as the tools write them; names below the list's
     // folder relative to it, so that the folder can move with its list.
     std::string text;
-    for (int row : RowsToSave()) {
-        TCVNInfo& info = *FileListModel->Info(row);
+    for (const TCVNInfo* info : infos) {
         const std::string name =
-            NameInList(list, std::filesystem::path(info.FileName.toStdU16String()));
-        text += SumLine(info.Digest(algorithm).toLower().toStdString(), name) + "\n";
+            NameInList(done.List, std::filesystem::path(info->FileName.toStdU16String()));
+        text += SumLine(info->Digest(done.Algorithm).toLower().toStdString(), name) + "\n";
     }
     try {
-        WriteFileAtomically(list, text);
+        WriteFileAtomically(done.List, text);
     } catch (const std::system_error& error) {
         QMessageBox::warning(this, windowTitle(),
-                             SaveDialog->selectedFiles().first() + QStringLiteral(": ") +
+                             done.ShownName + QStringLiteral(": ") +
                                  QString::fromStdString(error.code().message()));
     }
 }
@@ -992,6 +1330,7 @@ void TCVNMainForm::DeleteButtonClick() {
     FileListViewSelectItem(nullptr, -1, false);
     RenumberFiles();
     UpdateButtons();
+    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::CleanUpButtonClick() {
@@ -1005,6 +1344,7 @@ void TCVNMainForm::CleanUpButtonClick() {
     }
     FileListViewSelectItem(nullptr, -1, false);
     UpdateButtons();
+    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::UpdateButtons() {

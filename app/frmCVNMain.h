@@ -4,8 +4,13 @@
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
+#include <QString>
+
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -17,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
@@ -76,24 +82,46 @@ public:
     // disabled.
     QMenu* FileListMenu;
     QAction* AddItem;
+    // Adds the files below a folder chosen in FolderDialog, as a dropped folder.
+    QAction* AddFolderItem;
+    QFileDialog* FolderDialog;
+    // Lists the files of checksum files chosen in VerifyDialog with the digests their lines
+    // expect; each row's Status then shows its verdict.
+    QAction* VerifyItem;
+    QFileDialog* VerifyDialog;
+    // Below the list's right end: how many listed lines verified, mismatched, are missing
+    // (cut to its room; the whole text is its tooltip and accessible name); hidden while no row
+    // comes from a checksum file.
+    QLabel* VerifySummaryLabel;
     QAction* CopySumLinesItem;
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
     // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
-    // a checksum file chosen in SaveDialog; offered once those digests are all known.
+    // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
+    // many, and the file is written once they are known (or nothing, when it is cancelled).
     QAction* SaveChecksumsItem;
     QFileDialog* SaveDialog;
+    QProgressDialog* SaveProgress = nullptr;
 
     // Adds files, and the files below folders (walked off the window thread, then added as one
-    // insert); what the walk passes over or cannot read is told in a note.
+    // insert); what the walk passes over or cannot read is told in a note. A checksum file known
+    // by its name (see SumFileHintOfName) is verified instead (VerifySumFile).
     void AddPaths(const QStringList& names);
+    // Lists the files the checksum file names, resolved against its folder, each hashed with its
+    // line's algorithm as well as the chosen one. Lines that could not be read, an algorithm
+    // this program lacks or an unreadable file are told in a note; what was read is listed.
+    void VerifySumFile(const QString& name);
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
     void ElideTextHint();
     void UpdateFileComparison();
     void ShowFileAlgorithmHint();
+    // For an 8-digit value that is not the current row's CRC32: when it is the row's standard
+    // CRC-32, says so in FileAlgorithmHint and returns true; asks the worker for that CRC first.
+    bool ShowStandardCRCHint(const std::string& pasted);
+    void PlaceFileAlgorithmHint();
     void UpdateTextComparison();
 
 protected:
@@ -134,7 +162,17 @@ private:
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
     void AddFiles(const QStringList& names);
+    // Appends the records as new rows, selects them and gives the worker their jobs.
+    void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs);
     void ShowFolderNote(int skipped, const QStringList& unreadable);
+    // A note that does not keep the user from the list.
+    void ShowNote(const QString& objectName, const QString& text);
+    void VerifyItemClick();
+    void AddFolderItemClick();
+    // Counts the verdicts anew; always after rows came or went, else only while rows verify.
+    void UpdateVerifySummary(bool rowsChanged);
+    void ElideVerifySummary();
+    QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
@@ -158,6 +196,15 @@ private:
     // The rows Save checksums writes, from the top.
     QList<int> RowsToSave() const;
     void UpdateSaveItem();
+    // Writes the pending checksum file once its digests are all known; else shows how many wait.
+    void GoOnSaving();
+    struct TPendingSave {
+        std::filesystem::path List;
+        QString ShownName;
+        std::vector<TRowId> Ids;
+        int Algorithm = 0;
+    };
+    std::optional<TPendingSave> FPendingSave;
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost
@@ -180,4 +227,6 @@ private:
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FStatusWidened = false;
+    // Some row comes from a checksum file.
+    bool FVerifying = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hash/FileDigest.h"
+#include "hash/LaneHasher.h"
 
 #include <cstddef>
 #include <functional>
@@ -23,8 +24,12 @@ struct THashOutcome {
 
 // Hashes every input on up to `jobs` threads (0: one per usable processor) and hands each outcome
 // to deliver, in the order of the list, on the calling thread, whatever order they finish in.
-// Regular files go through the same reading code as the window; standard input, pipes and
-// devices are read to their end, in order, on the calling thread. Runtime cost: one pass over
-// every input's bytes; memory for a bounded number of outcomes in flight.
+// Regular files go through the same reading code as the window; where the lanes serve the
+// algorithm (TFileLanes::Serve), each job hashes small regular files side by side in its own
+// lanes, with the same digests and failures. Standard input, pipes and devices are read to their
+// end, in order, on the calling thread. Runtime cost: one pass over every input's bytes; memory
+// for a bounded number of outcomes in flight. When fill is given, how full the lanes were is
+// added to it.
 void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
-                const std::function<void(std::size_t index, THashOutcome outcome)>& deliver);
+                const std::function<void(std::size_t index, THashOutcome outcome)>& deliver,
+                TLaneFill* fill = nullptr);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -71,12 +72,17 @@ public:
             WarnOfLostCharacters();
             Out << Presented(DigestOfText()) << LineEnd();
             return 0;
-        case TSumMode::Check:
-            return CheckLists();
+        case TSumMode::Check: {
+            const int status = CheckLists();
+            ReportLaneFill();
+            return status;
+        }
         case TSumMode::Files:
             break;
         }
-        return HashFiles();
+        const int status = HashFiles();
+        ReportLaneFill();
+        return status;
     }
 
 private:
@@ -150,16 +156,19 @@ private:
         const std::vector<THashInput> inputs = InputsOfOperands(notes, failed);
         const TSumLineStyle style{Options.Tag ? SumTag(Options.Algorithm) : std::string_view(),
                                   Options.Binary, !Options.Zero};
-        HashInputs(inputs, Options.Jobs, [&](std::size_t index, THashOutcome outcome) {
-            notes.WriteBefore(index, Out, Err);
-            const std::string& name = inputs[index].Name;
-            if (outcome.Digest.empty()) {
-                Complain(name, outcome.Reason);
-                failed = true;
-                return;
-            }
-            Out << SumLine(Presented(outcome.Digest), name, style) << LineEnd();
-        });
+        HashInputs(
+            inputs, Options.Jobs,
+            [&](std::size_t index, THashOutcome outcome) {
+                notes.WriteBefore(index, Out, Err);
+                const std::string& name = inputs[index].Name;
+                if (outcome.Digest.empty()) {
+                    Complain(name, outcome.Reason);
+                    failed = true;
+                    return;
+                }
+                Out << SumLine(Presented(outcome.Digest), name, style) << LineEnd();
+            },
+            &FLaneFill);
         notes.WriteBefore(SIZE_MAX, Out, Err);
         return failed ? 1 : 0;
     }
@@ -223,26 +232,29 @@ private:
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
         std::size_t unreadable = 0, mismatched = 0, matched = 0;
-        HashInputs(inputs, Options.Jobs, [&](std::size_t index, THashOutcome outcome) {
-            notes.WriteBefore(index, Out, Err);
-            const std::string& name = inputs[index].Name;
-            if (outcome.Digest.empty() && outcome.Missing && Options.IgnoreMissing)
-                return;
-            if (outcome.Digest.empty()) {
-                Complain(name, outcome.Reason);
-                ++unreadable;
-                if (!status)
-                    Out << StatusLine(name, "FAILED open or read") << '\n';
-                return;
-            }
-            const std::string& expected = content.Entries[index].Digest;
-            const bool match = SameTextAscii<char>(outcome.Digest, expected);
-            (match ? matched : mismatched) += 1;
-            if (!status && (!match || !quiet))
-                Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
-            if (!match && !status && inputs[index].Algorithm == TAlgorithm::CRC32)
-                TellOtherCRC(name, expected);
-        });
+        HashInputs(
+            inputs, Options.Jobs,
+            [&](std::size_t index, THashOutcome outcome) {
+                notes.WriteBefore(index, Out, Err);
+                const std::string& name = inputs[index].Name;
+                if (outcome.Digest.empty() && outcome.Missing && Options.IgnoreMissing)
+                    return;
+                if (outcome.Digest.empty()) {
+                    Complain(name, outcome.Reason);
+                    ++unreadable;
+                    if (!status)
+                        Out << StatusLine(name, "FAILED open or read") << '\n';
+                    return;
+                }
+                const std::string& expected = content.Entries[index].Digest;
+                const bool match = SameTextAscii<char>(outcome.Digest, expected);
+                (match ? matched : mismatched) += 1;
+                if (!status && (!match || !quiet))
+                    Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
+                if (!match && !status && inputs[index].Algorithm == TAlgorithm::CRC32)
+                    TellOtherCRC(name, expected);
+            },
+            &FLaneFill);
         notes.WriteBefore(SIZE_MAX, Out, Err);
 
         if (content.ReadFailed) {
@@ -276,6 +288,18 @@ private:
         });
     }
 
+    // With CORVANTH_LANE_FILL set, how full the lanes were, on the error stream.
+    void ReportLaneFill() {
+        const char* wanted = std::getenv("CORVANTH_LANE_FILL");
+        if (wanted == nullptr || *wanted == '\0' || FLaneFill.Computed == 0)
+            return;
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%.1f", 100.0 * FLaneFill.Ratio());
+        Out.flush();
+        Err << SumProgramName << ": lane fill " << percent << "% (" << FLaneFill.Used << " of "
+            << FLaneFill.Computed << " lane-blocks)\n";
+    }
+
     void Warn(std::size_t count, std::string_view one, std::string_view many) {
         if (count == 0)
             return;
@@ -284,6 +308,7 @@ private:
     }
 
     const TSumOptions& Options;
+    TLaneFill FLaneFill;
     std::ostream& Out;
     std::ostream& Err;
 };

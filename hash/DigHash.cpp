@@ -1,6 +1,7 @@
 #include "hash/DigHash.h"
 
 #include "hash/HashDispatch.h"
+#include "hash/WordOps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,16 +23,6 @@ const TDigHashClass SHA1Class{{"THash_SHA1"}, 20, 64, Create<THash_SHA1>};
 const TDigHashClass SHA256Class{{"THash_SHA256"}, 32, 64, Create<THash_SHA256>};
 const TDigHashClass SHA384Class{{"THash_SHA384"}, 48, 128, Create<THash_SHA384>};
 const TDigHashClass SHA512Class{{"THash_SHA512"}, 64, 128, Create<THash_SHA512>};
-
-void StoreLE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void StoreBE32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
 
 } // namespace
 

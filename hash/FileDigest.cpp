@@ -97,7 +97,6 @@ private:
     const std::atomic<bool>* FAbandon;
     TProgressSink* FProgress;
     int64_t FPosition = 0;
-    int64_t FReportedAt = 0;
     static constexpr int64_t ProgressStep = 64 << 10;
 };
 

@@ -19,4 +19,13 @@ void SHA512CompressAVX2(uint64_t* state, const uint8_t* blocks, std::size_t coun
 
 // BMI2 (BMI1's and-not): the round functions reshaped for the shortest dependency chain.
 void MD5CompressBMI2(uint32_t* state, const uint8_t* blocks, std::size_t count);
+
+// Multi-buffer compressions (see LaneDispatch.h). AVX-512 F, BW and BMI2: sixteen lanes.
+void MD5LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA1LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA256LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+// AVX2, BMI2: eight lanes.
+void MD5LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA1LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA256LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 #endif

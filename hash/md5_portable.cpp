@@ -1,16 +1,5 @@
 #include "hash/HashDispatch.h"
-
-namespace {
-
-inline uint32_t LoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline uint32_t Rol(uint32_t x, int n) {
-    return (x << n) | (x >> (32 - n));
-}
-
-} // namespace
+#include "hash/WordOps.h"
 
 #define MD5_F(x, y, z) ((z) ^ ((x) & ((y) ^ (z))))
 #define MD5_G(x, y, z) ((y) ^ ((z) & ((x) ^ (y))))

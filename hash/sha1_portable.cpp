@@ -1,14 +1,7 @@
 #include "hash/HashDispatch.h"
+#include "hash/WordOps.h"
 
 namespace {
-
-inline uint32_t LoadBE32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline uint32_t Rol(uint32_t x, int n) {
-    return (x << n) | (x >> (32 - n));
-}
 
 // The first SHA and SHA-1 differ only in the one-bit rotation of the message schedule.
 template <bool RotateSchedule>

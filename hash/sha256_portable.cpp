@@ -1,14 +1,7 @@
 #include "hash/HashDispatch.h"
+#include "hash/WordOps.h"
 
 namespace {
-
-inline uint32_t LoadBE32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-inline uint32_t Ror(uint32_t x, int n) {
-    return (x >> n) | (x << (32 - n));
-}
 
 inline uint32_t BigSigma0(uint32_t x) {
     return Ror(x, 2) ^ Ror(x, 13) ^ Ror(x, 22);

@@ -1,18 +1,8 @@
 #include "hash/HashDispatch.h"
 #include "hash/SHA512Constants.h"
+#include "hash/WordOps.h"
 
 namespace {
-
-inline uint64_t LoadBE64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-inline uint64_t Ror(uint64_t x, int n) {
-    return (x >> n) | (x << (64 - n));
-}
 
 inline uint64_t BigSigma0(uint64_t x) {
     return Ror(x, 28) ^ Ror(x, 34) ^ Ror(x, 39);

@@ -42,7 +42,9 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
         const std::lock_guard lock(FLock);
         FEntries.reserve(FEntries.size() + jobs.size());
         for (TFileJob& job : jobs)
-            FEntries.push_back({job.Id, std::move(job.Path), BitOf(job.Algorithm)});
+            FEntries.push_back({job.Id, std::move(job.Path),
+                                static_cast<uint8_t>(BitOf(job.Algorithm) |
+                                                     (job.Expected ? BitOf(*job.Expected) : 0))});
         FStopped = false;
         RequestWork();
     }
@@ -86,6 +88,22 @@ void TCVNFileThread::Want(TAlgorithm algorithm) {
         }
         FScanStart = 0;
         FNextRetry = TWorkTime::max();
+        FStopped = false;
+        RequestWork();
+    }
+    FWake.notify_all();
+}
+
+void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
+    {
+        const std::lock_guard lock(FLock);
+        TEntry* entry = Find(id);
+        const uint8_t bit = BitOf(algorithm);
+        if (entry == nullptr || (entry->Known & bit) != 0)
+            return;
+        entry->Missing |= bit;
+        entry->Failures = 0;
+        FScanStart = 0;
         FStopped = false;
         RequestWork();
     }

@@ -32,7 +32,7 @@ public:
     TCVNFileThread(const TCVNFileThread&) = delete;
     TCVNFileThread& operator=(const TCVNFileThread&) = delete;
 
-    // New rows at the end, each wanting its job's digest; their ids greater than any before.
+    // New rows at the end, each wanting its job's digests; their ids greater than any before.
     // Ends a Stop. Cost O(jobs).
     void Add(std::vector<TFileJob> jobs);
     // Forgets the rows; the digest in progress of one of them is abandoned and nothing is told
@@ -42,6 +42,8 @@ public:
     // Every row wants this algorithm's digest too; failed rows are tried again at once. Ends a
     // Stop. Cost O(rows).
     void Want(TAlgorithm algorithm);
+    // The row wants this algorithm's digest too, unless it has it. Ends a Stop. Cost O(log rows).
+    void WantFor(TRowId id, TAlgorithm algorithm);
     // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
     // Resume, Add or Want.
     void Stop();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 // What the window and its worker hand each other: jobs one way, events the other.
@@ -44,11 +45,13 @@ struct TFileWorkSetup {
     std::chrono::milliseconds IdleSlice{50};
 };
 
-// A row to work on: its identity, its file, and the digest it wants.
+// A row to work on: its identity, its file, and the digest it wants; a row verifying a
+// checksum line wants its line's algorithm as well.
 struct TFileJob {
     TRowId Id;
     std::filesystem::path Path;
     TAlgorithm Algorithm;
+    std::optional<TAlgorithm> Expected{};
 };
 
 // What became of a row, in the order it happened.

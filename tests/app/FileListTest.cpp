@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -431,7 +432,7 @@ private slots:
     }
 
     // The digests of the chosen algorithm go to a checksum file that sha256sum -c accepts, names
-    // relative to its folder; offered once the digests are all known.
+    // relative to its folder; written once the digests are all known.
     void savingChecksums() {
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup());
@@ -443,9 +444,6 @@ private slots:
         ChooseAlgorithm(form, 2);
         Drop(form, paths);
         QTRY_VERIFY(probe->Waiting(paths[0]));
-        QVERIFY(!form.SaveChecksumsItem->isEnabled());
-        probe->Release(paths[0]);
-        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Done"}));
         QVERIFY(form.SaveChecksumsItem->isEnabled());
 
         const QString list = PathOf(QStringLiteral("save/SHA256SUMS"));
@@ -464,6 +462,13 @@ private slots:
         });
         answer.start(10);
         form.SaveChecksumsItem->trigger();
+        // Written once the digests are known: the held one blocks the rows below it.
+        QVERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
+        QCOMPARE(form.SaveProgress->labelText(), QStringLiteral("Waiting for 3 of 3 checksums..."));
+        QVERIFY(!QFile::exists(list));
+        probe->Release(paths[0]);
+        QTRY_VERIFY(QFile::exists(list));
+        QVERIFY(form.SaveProgress == nullptr);
 
         QFile saved(list);
         QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -1022,6 +1027,168 @@ private slots:
                      RefereeDigest(3, contents[2]).toLower() + u'\n');
     }
 
+    // Lines of another algorithm than the chosen one (MD5) are checked with their own; each
+    // verdict stays when another algorithm is chosen, and the summary counts them. A line that
+    // cannot be read is told and the others are listed.
+    void verifyingChecksumFiles_data() {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QString>("lineFormat");  // %1 the digest, %2 the name
+        QTest::addColumn<QStringList>("digests"); // of "good" and of "original"
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QStringList>("verdicts");
+        QTest::addColumn<QString>("summary");
+
+        const QStringList sha256 = {RefereeDigest(2, "good").toLower(),
+                                    RefereeDigest(2, "original").toLower()};
+        // The standard CRC-32, as zlib computes it: our own CRC32 of these differs.
+        const QStringList crc32 = {QStringLiteral("6C844E92"), QStringLiteral("2F727085")};
+        const QStringList english = {"OK", "Mismatch", "Missing"};
+        QTest::newRow("SHA-256 tagged") << "SHA256SUMS"
+                                        << "SHA256 (%2) = %1" << sha256 << QString() << english
+                                        << "1 OK, 1 mismatch, 1 missing";
+        QTest::newRow("SFV") << "check.sfv"
+                             << "%2 %1" << crc32 << QString() << english
+                             << "1 OK, 1 mismatch, 1 missing";
+        QTest::newRow("SFV, German")
+            << "check.sfv"
+            << "%2 %1" << crc32 << CORVANTH_LANGUAGES_DIR "/0407.txt"
+            << QStringList({"OK", "Abweichung", "Fehlt"}) << "1 OK, 1 abweichend, 1 fehlend";
+    }
+
+    void verifyingChecksumFiles() {
+        QFETCH(QString, listName);
+        QFETCH(QString, lineFormat);
+        QFETCH(QStringList, digests);
+        QFETCH(QString, languageFile);
+        QFETCH(QStringList, verdicts);
+        QFETCH(QString, summary);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        ChooseAlgorithm(form, 4);
+        QDir(FDir.path()).mkpath(QStringLiteral("verify/sub"));
+        MakeFile(QStringLiteral("verify/sub/good"), "good");
+        MakeFile(QStringLiteral("verify/sub/bad"), "corrupted");
+        QFile::remove(PathOf(QStringLiteral("verify/sub/gone")));
+        const QString list =
+            MakeFile("verify/" + listName,
+                     (lineFormat.arg(digests[0], "sub/good") + "\r\nnot a checksum line\n" +
+                      lineFormat.arg(digests[1], "sub/bad") + "\n" +
+                      lineFormat.arg(digests[1], "sub/gone") + "\n")
+                         .toUtf8());
+
+        Drop(form, {list});
+        QCOMPARE(Column(form, TFileListModel::FileNameColumn),
+                 QStringList({"good", "bad", "gone"}));
+        QCOMPARE(List(form)->Info(0)->FileName, PathOf(QStringLiteral("verify/sub/good")));
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        // The second line, named by its number.
+        QVERIFY2(note->text().contains(QStringLiteral(" 2).")), qPrintable(note->text()));
+        QTRY_COMPARE(Statuses(form), verdicts);
+        QCOMPARE(form.VerifySummaryLabel->toolTip(), summary);
+        QVERIFY(!form.VerifySummaryLabel->isHidden());
+        QCOMPARE(form.VerifySummaryLabel->accessibleName(), summary);
+        // The digest column shows the chosen algorithm, as for every row.
+        QCOMPARE(Column(form, TFileListModel::DigestColumn)[0], RefereeDigest(4, "good"));
+        const QString tip =
+            List(form)->index(1, TFileListModel::StatusColumn).data(Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(digests[1].toUpper()), qPrintable(tip));
+        QVERIFY2(tip.count(QLatin1Char('\n')) == 1, qPrintable(tip));
+        // The missing file was never read.
+        QCOMPARE(probe->CallsFor(PathOf(QStringLiteral("verify/sub/gone"))), 0);
+
+        ChooseAlgorithm(form, 1);
+        QTRY_COMPARE(Column(form, TFileListModel::DigestColumn)[0], RefereeDigest(1, "good"));
+        QCOMPARE(Statuses(form), verdicts);
+        QCOMPARE(form.VerifySummaryLabel->toolTip(), summary);
+
+        // A missing file has no digest to save: told before any file is chosen.
+        QString told;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                told = box->text();
+                box->close();
+            } else if (form.SaveDialog->isVisible()) {
+                answer.stop();
+                form.SaveDialog->reject();
+            }
+        });
+        answer.start(10);
+        form.SaveChecksumsItem->trigger();
+        QVERIFY2(told.endsWith(QDir::toNativeSeparators(PathOf(QStringLiteral("verify/sub/gone")))),
+                 qPrintable(told));
+        QVERIFY(form.SaveProgress == nullptr);
+
+        form.CleanUpButton->click();
+        QVERIFY(form.VerifySummaryLabel->isHidden());
+    }
+
+    // Nothing to verify is told, and nothing is listed.
+    void checksumFilesThatCannotBeVerified_data() {
+        QTest::addColumn<QString>("listName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("algorithm we lack") << "B2SUMS" << QByteArray(128, 'a') + "  good\n"
+                                           << "BLAKE2 digests";
+        QTest::newRow("no proper line")
+            << "junk.md5" << QByteArray("just text\n") << "no properly formatted checksum lines";
+    }
+
+    void checksumFilesThatCannotBeVerified() {
+        QFETCH(QString, listName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, told);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        form.AddPaths({MakeFile(listName, content)});
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
+        QVERIFY(note != nullptr);
+        QVERIFY2(note->text().contains(told), qPrintable(note->text()));
+        QCOMPARE(List(form)->Count(), 0);
+        QVERIFY(form.VerifySummaryLabel->isHidden());
+    }
+
+    // A pasted 8-digit value that is not our CRC32 of the current file is tried as the standard
+    // CRC-32 (as zlib computes it) of that file alone, and told apart from ours.
+    void standardCRCOfThePastedValue_data() {
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("standard CRC-32, CRC32 chosen") << 0 << "6c844e92" << true;
+        QTest::newRow("standard CRC-32, MD5 chosen") << 4 << "6C844E92" << true;
+        QTest::newRow("another value") << 0 << "12345678" << false;
+    }
+
+    void standardCRCOfThePastedValue() {
+        QFETCH(int, algorithm);
+        QFETCH(QString, pasted);
+        QFETCH(bool, told);
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        const QString file = MakeFile(QStringLiteral("crc"), "good");
+        ChooseAlgorithm(form, algorithm);
+        Drop(form, {file});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        form.FileComparisonEdit->setText(pasted);
+        QTRY_COMPARE(List(form)->Info(0)->CRC32ISODigest, QStringLiteral("6C844E92"));
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        const QString hint =
+            form.FileAlgorithmHint->isHidden() ? QString() : form.FileAlgorithmHint->text();
+        QCOMPARE(hint.contains(QStringLiteral("standard CRC-32")), told);
+        if (told)
+            QCOMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not this "
+                                    "program's CRC32"));
+        // Only the current row's file was read again.
+        QCOMPARE(probe->CallsFor(file), 2);
+    }
+
     void shortcuts_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QKeySequence>("keys");
@@ -1036,6 +1203,10 @@ private slots:
         QTest::newRow("Ctrl+Shift+C")
             << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
         QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("Ctrl+Shift+A on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "add folder";
+        QTest::newRow("Ctrl+Shift+O on the Text page")
+            << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O) << "verify";
         QTest::newRow("Esc") << "list" << QKeySequence(Qt::Key_Escape) << "stop";
         // The edits keep their own keys.
         QTest::newRow("Delete in the comparison box")
@@ -1082,6 +1253,52 @@ private slots:
         const auto press = [&] {
             QTest::keyClick(target, keys[0].key(), keys[0].keyboardModifiers());
         };
+        if (effect == "add folder") {
+            QDir(FDir.path()).mkpath(QStringLiteral("keys/sub"));
+            MakeFile(QStringLiteral("keys/sub/key5"), "five");
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &form, [&] {
+                if (!form.FolderDialog->isVisible())
+                    return;
+                answer.stop();
+                form.FolderDialog->setDirectory(FDir.path());
+                form.FolderDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("keys"));
+                QDialog* dialog = form.FolderDialog;
+                dialog->accept();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            answer.start(10);
+            press();
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            QTRY_COMPARE(List(form)->rowCount(), 5);
+            QCOMPARE(List(form)->Info(4)->FileName, PathOf(QStringLiteral("keys/sub/key5")));
+            return;
+        }
+        if (effect == "verify") {
+            MakeFile(QStringLiteral("keys.md5"), (RefereeDigest(4, "one") + "  key1\n").toUtf8());
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, &form, [&] {
+                if (!form.VerifyDialog->isVisible())
+                    return;
+                answer.stop();
+                form.VerifyDialog->setDirectory(FDir.path());
+                form.VerifyDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(QStringLiteral("keys.md5"));
+                QDialog* dialog = form.VerifyDialog;
+                dialog->accept();
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            answer.start(10);
+            press();
+            QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            QCOMPARE(List(form)->rowCount(), 5);
+            probe->Release(slow);
+            QTRY_COMPARE(Statuses(form)[4], QStringLiteral("OK"));
+            return;
+        }
         if (effect == "add") {
             QVERIFY(AnswerAddDialog(form, false, press));
             QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);

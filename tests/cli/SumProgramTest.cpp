@@ -670,6 +670,79 @@ TEST_F(SumProgram, JobsPrintWhatOneJobPrints) {
     }
 }
 
+// Sets an environment variable for the runs started while it is alive.
+class TScopedVariable {
+public:
+    TScopedVariable(const char* name, const char* value) : FName(name) { setenv(name, value, 1); }
+    ~TScopedVariable() { unsetenv(FName); }
+
+private:
+    const char* FName;
+};
+
+// Many files of mixed sizes, with files too large for the lanes, failures and standard input
+// among them: with the lanes (on however many jobs; plain, -c and -r) the program prints, byte
+// for byte, what it prints when every file goes through the single stream.
+TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
+    Args names;
+    for (int i = 0; i < 90; ++i) {
+        const std::string name = "lane" + std::to_string(i);
+        // 0 to 63 bytes past whole blocks, so the files end lanes at every padding case.
+        Write(name, std::string(std::size_t(i * 131 % 5000 + i % 64), char(i * 7)));
+        names.push_back(name);
+        if (i % 30 == 7)
+            names.insert(names.end(), {"missing", "huge", "folder"});
+    }
+    names.insert(names.begin() + 40, "-");
+    Write("huge", Big + std::string(std::size_t(1) << 20, 'h')); // over the lanes' file limit
+
+    for (const char* algorithm : {"md5", "sha1", "sha256"}) {
+        SCOPED_TRACE(algorithm);
+        Args single{"-a", algorithm};
+        single.insert(single.end(), names.begin(), names.end());
+        // The list to check names the same files; a line for standard input would read the
+        // rest of the list itself.
+        TRun expected, expectedCheck, expectedTree;
+        std::string list;
+        {
+            const TScopedVariable off("CORVANTH_LANES", "0");
+            expected = RunOneStream(single, Big);
+            std::istringstream lines(Run(single, Big).Out);
+            for (std::string line; std::getline(lines, line);)
+                if (!line.ends_with("  -"))
+                    list += line + "\n";
+            expectedCheck = RunOneStream({"-a", algorithm, "-c", "-"}, list);
+            expectedTree = RunOneStream({"-a", algorithm, "-r", ".", "missing"});
+        }
+        ASSERT_EQ(expected.Status, 1);
+        ASSERT_EQ(expectedCheck.Status, 0);
+        EXPECT_NE(expected.Out.find("\ncorvanth-sum: folder: Is a directory\n"), std::string::npos);
+        ASSERT_EQ(expectedTree.Status, 1);
+        EXPECT_NE(expectedTree.Out.find("  ./huge\n"), std::string::npos) << expectedTree.Out;
+
+        for (const Args& jobs : {Args{"-j", "1"}, Args{"-j", "2"}, Args{}}) {
+            SCOPED_TRACE(testing::PrintToString(jobs));
+            Args args{"-a", algorithm};
+            args.insert(args.end(), jobs.begin(), jobs.end());
+            Args check = args, tree = args;
+            args.insert(args.end(), names.begin(), names.end());
+            const TRun run = RunOneStream(args, Big);
+            EXPECT_EQ(run.Out, expected.Out);
+            EXPECT_EQ(run.Status, 1);
+
+            check.insert(check.end(), {"-c", "-"});
+            const TRun checked = RunOneStream(check, list);
+            EXPECT_EQ(checked.Out, expectedCheck.Out);
+            EXPECT_EQ(checked.Status, 0);
+
+            tree.insert(tree.end(), {"-r", ".", "missing"});
+            const TRun walked = RunOneStream(tree);
+            EXPECT_EQ(walked.Out, expectedTree.Out);
+            EXPECT_EQ(walked.Status, 1);
+        }
+    }
+}
+
 TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const TRun version = Run({"--version"});
     EXPECT_EQ(version.Out, "corvanth-sum 1.0.1.11\n");

@@ -171,8 +171,8 @@ TEST(SumParser, ReadsEveryFormat) {
 }
 
 TEST(SumParser, OverlongLinesTakeBoundedMemory) {
-    const std::size_t huge = 20 * MaxSumLineLength;
-    TSumLineReader reader([sent = std::size_t{0}, huge](char* buffer, std::size_t size) mutable {
+    constexpr std::size_t huge = 20 * MaxSumLineLength;
+    TSumLineReader reader([sent = std::size_t{0}](char* buffer, std::size_t size) mutable {
         if (sent >= huge + 1)
             return std::size_t{0};
         const std::size_t count = std::min(size, huge + 1 - sent);

@@ -1,0 +1,158 @@
+#include "hash/FileLanes.h"
+
+#include "hash/DigFmt.h"
+#include "hash/DigStream.h"
+#include "hash/DigUtil.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+std::optional<TCompressAlgorithm> LaneAlgorithm(TAlgorithm algorithm) {
+    switch (algorithm) {
+    case TAlgorithm::MD5:
+        return TCompressAlgorithm::MD5;
+    case TAlgorithm::SHA1:
+        return TCompressAlgorithm::SHA1;
+    case TAlgorithm::SHA256:
+        return TCompressAlgorithm::SHA256;
+    default:
+        return std::nullopt;
+    }
+}
+
+const TLanePath& PathFor(TAlgorithm algorithm) {
+    const std::optional<TCompressAlgorithm> lanes = LaneAlgorithm(algorithm);
+    const TLanePath* path = lanes ? PreferredLanePath(*lanes) : nullptr;
+    if (path == nullptr)
+        throw EDigException("No multi-buffer compression for this hash");
+    return *path;
+}
+
+bool LanesTurnedOff() {
+    static const bool off = [] {
+        const char* value = std::getenv("CORVANTH_LANES");
+        return value != nullptr && std::strcmp(value, "0") == 0;
+    }();
+    return off;
+}
+
+// Room for a whole small file and then some: every read asks at least the file stream's block
+// size, which the stream reads straight into this memory rather than through its own buffer.
+constexpr int64_t BufferCapacity = TFileLanes::LaneFileLimit + TFileStream::BlockSize;
+
+} // namespace
+
+bool TFileLanes::Serve(TAlgorithm algorithm) {
+    const std::optional<TCompressAlgorithm> lanes = LaneAlgorithm(algorithm);
+    return lanes && PreferredLanePath(*lanes) != nullptr && !LanesTurnedOff();
+}
+
+TFileLanes::TFileLanes(TAlgorithm algorithm)
+    : FAlgorithm(algorithm), FHasher(*LaneAlgorithm(algorithm), PathFor(algorithm)) {}
+
+TFileLanes::~TFileLanes() {
+    for (std::size_t i = 0; i < FBuffers.size(); ++i)
+        WipeBuffer(FBuffers[i].get(), FBufferUsed[i]);
+}
+
+// Opens and reads the files in turn as lanes come free; each message's buffer returns to the
+// free list when its digest is done.
+class TFileLanes::TFeed : public TLaneFeed {
+public:
+    TFeed(TFileLanes& owner, std::span<const std::filesystem::path> files, const TReadPlan& plan,
+          std::vector<TOutcome>& outcomes)
+        : FOwner(owner), FFiles(files), FPlan(plan), FOutcomes(outcomes), FBufferOf(files.size()) {
+        for (std::size_t i = 0; i < owner.FBuffers.size(); ++i)
+            FFree.push_back(i);
+    }
+
+    bool Next(TLaneMessage& message) override {
+        while (FNext < FFiles.size()) {
+            const std::size_t file = FNext++;
+            try {
+                if (ReadWhole(file, message))
+                    return true;
+            } catch (...) {
+                FOutcomes[file].Error = std::current_exception();
+            }
+        }
+        return false;
+    }
+
+    void Done(std::size_t tag, const uint8_t* digest, std::size_t length) override {
+        FOutcomes[tag].Digest = TFormat_HEX::FormatBytes(digest, static_cast<int32_t>(length));
+        FFree.push_back(FBufferOf[tag]);
+    }
+
+private:
+    std::size_t TakeBuffer() {
+        if (FFree.empty()) {
+            FOwner.FBuffers.push_back(std::make_unique_for_overwrite<uint8_t[]>(
+                static_cast<std::size_t>(BufferCapacity)));
+            FOwner.FBufferUsed.push_back(0);
+            return FOwner.FBuffers.size() - 1;
+        }
+        const std::size_t buffer = FFree.back();
+        FFree.pop_back();
+        return buffer;
+    }
+
+    // Reads the file into a free buffer and makes it the message; false when the file was
+    // hashed here instead, being too large to share the lanes.
+    bool ReadWhole(std::size_t file, TLaneMessage& message) {
+        const std::filesystem::path& path = FFiles[file];
+        TFileStream stream(path, FPlan);
+        TReadToEnd reader(stream);
+        if (reader.ReportedSize() > LaneFileLimit) {
+            FOutcomes[file].Digest =
+                DigestOfFileWithPlan(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan);
+            return false;
+        }
+        const std::size_t buffer = TakeBuffer();
+        uint8_t* bytes = FOwner.FBuffers[buffer].get();
+        int64_t& used = FOwner.FBufferUsed[buffer];
+        int64_t length = 0;
+        try {
+            length = reader.Read(bytes, BufferCapacity);
+            used = std::max(used, length);
+            if (length > LaneFileLimit) {
+                // It held more than it reported: on with the single stream to its end.
+                TIncrementalDigest digest(FOwner.FAlgorithm);
+                for (int64_t n = length; n > 0; n = reader.Read(bytes, BufferCapacity)) {
+                    used = std::max(used, n);
+                    digest.Feed(bytes, static_cast<std::size_t>(n));
+                }
+                FOutcomes[file].Digest = digest.Finish();
+                FFree.push_back(buffer);
+                return false;
+            }
+        } catch (...) {
+            used = BufferCapacity; // a failed read may have left any part of it filled
+            FFree.push_back(buffer);
+            throw;
+        }
+        FBufferOf[file] = buffer;
+        message = {bytes, static_cast<std::size_t>(length), file};
+        return true;
+    }
+
+    TFileLanes& FOwner;
+    std::span<const std::filesystem::path> FFiles;
+    const TReadPlan& FPlan;
+    std::vector<TOutcome>& FOutcomes;
+    std::vector<std::size_t> FBufferOf; // per file, the buffer its message lies in
+    std::vector<std::size_t> FFree;
+    std::size_t FNext = 0;
+};
+
+std::vector<TFileLanes::TOutcome>
+TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TReadPlan& plan) {
+    std::vector<TOutcome> outcomes(files.size());
+    TFeed feed(*this, files, plan, outcomes);
+    FHasher.Run(feed);
+    return outcomes;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "hash/DigStream.h"
+#include "hash/FileDigest.h"
+#include "hash/LaneHasher.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// Many files' digests on one thread, the small ones side by side in the lanes of the
+// multi-buffer engine: a file of up to LaneFileLimit bytes is read whole and takes a lane, a
+// larger one is hashed alone by DigestOfFileWithPlan while the lanes wait. Digests and failures are
+// DigestOfFile's, file by file. Not for use from two threads at once.
+class TFileLanes {
+public:
+    // Files up to this size share the lanes. Memory held: one buffer of LaneFileLimit plus the
+    // file stream's block size per lane, reused from file to file.
+    static constexpr int64_t LaneFileLimit = 1 << 20;
+
+    // Whether lanes serve the algorithm here: a lane path is faster than the single stream on
+    // this CPU (see PreferredLanePath), and CORVANTH_LANES is not "0", which turns them off.
+    static bool Serve(TAlgorithm algorithm);
+
+    // The algorithm must be one that Serve accepts.
+    explicit TFileLanes(TAlgorithm algorithm);
+    ~TFileLanes();
+    TFileLanes(const TFileLanes&) = delete;
+    TFileLanes& operator=(const TFileLanes&) = delete;
+
+    struct TOutcome {
+        std::string Digest;       // upper-case hexadecimal, as DigestOfFile returns it
+        std::exception_ptr Error; // what DigestOfFile would have raised instead
+    };
+
+    // One outcome per file, in the files' order; the files are read as the plan says. Runtime
+    // cost: the files' bytes over the lanes, plus per file an open, a read to its end and a close.
+    std::vector<TOutcome> DigestFiles(std::span<const std::filesystem::path> files,
+                                      const TReadPlan& plan = DefaultReadPlan);
+
+    TAlgorithm Algorithm() const { return FAlgorithm; }
+    // Summed over every DigestFiles call.
+    const TLaneFill& Fill() const { return FHasher.Fill(); }
+
+private:
+    class TFeed;
+
+    TAlgorithm FAlgorithm;
+    TLaneHasher FHasher;
+    std::vector<std::unique_ptr<uint8_t[]>> FBuffers; // one per lane at most
+    std::vector<int64_t> FBufferUsed;                 // the most of each ever filled, to wipe
+};

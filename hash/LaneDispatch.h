@@ -1,0 +1,38 @@
+#pragma once
+
+#include "hash/HashDispatch.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// The multi-buffer compressions: one call compresses count consecutive blocks of several
+// independent messages at once, one message per lane of the CPU's vector registers.
+// MD5, SHA-1 and SHA-256 (32-bit state words); SHA-512 has none.
+//
+// state holds the lanes' state words word by word: state[word * Lanes + lane]. lanes[l] points
+// to count blocks of 64 bytes for lane l; every lane is compressed, so a lane without a message
+// must still point to count readable blocks (its state is then meaningless).
+using TLaneCompress = void (*)(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+
+struct TLanePath {
+    std::string_view Name;
+    int Lanes;
+    TLaneCompress Compress;
+    bool (*Usable)(); // none: usable on every CPU
+};
+
+// The paths of an algorithm that this CPU can run, widest first, "portable" always present and
+// last. Empty for SHA-512.
+std::span<const TLanePath> LanePaths(TCompressAlgorithm algorithm);
+
+// The path to hash many messages with on this CPU, or nullptr when hashing them one by one with
+// the single-stream compression is faster (measured: see bench/bench_lanes.cpp).
+const TLanePath* PreferredLanePath(TCompressAlgorithm algorithm);
+
+// The portable multi-buffer compressions, always built.
+inline constexpr int PortableLanes = 4;
+void MD5LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA1LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void SHA256LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);

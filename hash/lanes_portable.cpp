@@ -1,0 +1,96 @@
+#include "hash/LaneDispatch.h"
+#include "hash/LaneKernels.h"
+#include "hash/WordOps.h"
+
+namespace {
+
+// GCC and Clang lower their generic vectors to whatever registers the build targets (SSE2 on
+// any x86-64, NEON on ARM, plain words elsewhere); other compilers get an array of words.
+#if defined(__GNUC__)
+using TWords = uint32_t __attribute__((vector_size(4 * PortableLanes)));
+#else
+struct TWords {
+    uint32_t V[PortableLanes];
+    uint32_t& operator[](int i) { return V[i]; }
+    uint32_t operator[](int i) const { return V[i]; }
+#define PORTABLE_LANES_OP(op)                                                                      \
+    TWords operator op(TWords b) const {                                                           \
+        TWords r;                                                                                  \
+        for (int i = 0; i < PortableLanes; ++i)                                                    \
+            r.V[i] = V[i] op b.V[i];                                                               \
+        return r;                                                                                  \
+    }                                                                                              \
+    TWords operator op(uint32_t n) const {                                                         \
+        TWords r;                                                                                  \
+        for (int i = 0; i < PortableLanes; ++i)                                                    \
+            r.V[i] = V[i] op n;                                                                    \
+        return r;                                                                                  \
+    }
+    PORTABLE_LANES_OP(+)
+    PORTABLE_LANES_OP(^)
+    PORTABLE_LANES_OP(&)
+    PORTABLE_LANES_OP(|)
+    PORTABLE_LANES_OP(<<)
+    PORTABLE_LANES_OP(>>)
+#undef PORTABLE_LANES_OP
+};
+#endif
+
+struct TPortableVector : TLaneLogic<TPortableVector> {
+    static constexpr int Lanes = PortableLanes;
+    using T = TWords;
+
+    static T Load(const uint32_t* p) {
+        T r;
+        for (int i = 0; i < Lanes; ++i)
+            r[i] = p[i];
+        return r;
+    }
+    static void Store(uint32_t* p, T a) {
+        for (int i = 0; i < Lanes; ++i)
+            p[i] = a[i];
+    }
+    static T Set1(uint32_t k) {
+        T r;
+        for (int i = 0; i < Lanes; ++i)
+            r[i] = k;
+        return r;
+    }
+    static T Add(T a, T b) { return a + b; }
+    static T Xor(T a, T b) { return a ^ b; }
+    static T And(T a, T b) { return a & b; }
+    static T Or(T a, T b) { return a | b; }
+    static T Not(T a) { return a ^ Set1(~0u); }
+    template <int N>
+    static T Rol(T a) {
+        return (a << N) | (a >> (32 - N));
+    }
+    template <int N>
+    static T Shr(T a) {
+        return a >> N;
+    }
+    static void LoadWordsLE(T* w, const uint8_t* const* lanes, std::size_t offset) {
+        for (int j = 0; j < 16; ++j)
+            for (int l = 0; l < Lanes; ++l)
+                w[j][l] = LoadLE32(lanes[l] + offset + 4 * j);
+    }
+    static void LoadWordsBE(T* w, const uint8_t* const* lanes, std::size_t offset) {
+        for (int j = 0; j < 16; ++j)
+            for (int l = 0; l < Lanes; ++l)
+                w[j][l] = LoadBE32(lanes[l] + offset + 4 * j);
+    }
+};
+
+} // namespace
+
+void MD5LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::MD5<TPortableVector>(state, lanes, count);
+}
+
+void SHA1LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::SHA1<TPortableVector>(state, lanes, count);
+}
+
+void SHA256LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::SHA256<TPortableVector>(state, lanes, count);
+}

@@ -1,0 +1,91 @@
+// Files through the lanes: each outcome is what DigestOfFile gives for the same file, digest or
+// error, whether the file shares the lanes or is too large to.
+
+#include "HashTestSupport.h"
+#include "hash/FileLanes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+class FileLanes : public TTempFolderTest {};
+
+std::string Described(const std::exception& error) {
+    std::string text = typeid(error).name();
+    text += ": ";
+    text += error.what();
+    return text;
+}
+
+// DigestOfFile's digest, or its error's type and text.
+std::string SingleStream(TAlgorithm algorithm, const std::filesystem::path& path) {
+    try {
+        return DigestOfFile(algorithm, path);
+    } catch (const std::exception& error) {
+        return Described(error);
+    }
+}
+
+std::string InLanes(const TFileLanes::TOutcome& outcome) {
+    if (!outcome.Error)
+        return outcome.Digest;
+    try {
+        std::rethrow_exception(outcome.Error);
+    } catch (const std::exception& error) {
+        return Described(error);
+    }
+}
+
+TEST_F(FileLanes, EveryFileGetsWhatDigestOfFileGives) {
+    std::mt19937 random(31);
+    std::vector<std::filesystem::path> files;
+    const std::size_t lengths[] = {0,
+                                   55,
+                                   56,
+                                   64,
+                                   119,
+                                   120,
+                                   100000,
+                                   65536,
+                                   12345,
+                                   3000,
+                                   1,
+                                   TFileLanes::LaneFileLimit,
+                                   TFileLanes::LaneFileLimit + 3};
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        std::string content(lengths[i], '\0');
+        for (char& c : content)
+            c = static_cast<char>(random());
+        files.push_back(Write(std::to_string(i) + ".bin", content));
+        if (i == 4)
+            files.insert(files.end(), {FDir / "missing", FDir});
+    }
+    // More files than any path has lanes, so lanes are refilled.
+    for (int round = 0; round < 2; ++round)
+        files.insert(files.end(), files.begin(), files.begin() + 15);
+
+    for (const TAlgorithm algorithm : {TAlgorithm::MD5, TAlgorithm::SHA1, TAlgorithm::SHA256}) {
+        if (!TFileLanes::Serve(algorithm)) {
+            std::cout << "no lanes serve algorithm " << int(algorithm) << " here; skipped\n";
+            continue;
+        }
+        TFileLanes lanes(algorithm);
+        const std::vector<TFileLanes::TOutcome> outcomes = lanes.DigestFiles(files);
+        ASSERT_EQ(outcomes.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(InLanes(outcomes[i]), SingleStream(algorithm, files[i]))
+                << "algorithm " << int(algorithm) << ", " << files[i];
+        // The lanes serve again with their buffers reused.
+        EXPECT_EQ(InLanes(lanes.DigestFiles({files.data() + 3, 1})[0]),
+                  SingleStream(algorithm, files[3]));
+    }
+}
+
+TEST(FileLanesServe, NeitherTheCRCNorSHA512) {
+    EXPECT_FALSE(TFileLanes::Serve(TAlgorithm::CRC32));
+    EXPECT_FALSE(TFileLanes::Serve(TAlgorithm::SHA512));
+}
+
+} // namespace
