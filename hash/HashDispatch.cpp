@@ -2,6 +2,7 @@
 
 #include "hash/CpuFeatures.h"
 #include "hash/HashFastPaths.h"
+#include "hash/UsablePaths.h"
 
 #include <vector>
 
@@ -35,15 +36,6 @@ constexpr TCompressPath32 AllSHA1[] = {{"portable", SHA1CompressPortable, nullpt
 constexpr TCompressPath32 AllSHA256[] = {{"portable", SHA256CompressPortable, nullptr}};
 constexpr TCompressPath64 AllSHA512[] = {{"portable", SHA512CompressPortable, nullptr}};
 #endif
-
-template <class Path, std::size_t N>
-std::vector<Path> UsablePaths(const Path (&all)[N]) {
-    std::vector<Path> usable;
-    for (const Path& path : all)
-        if (path.Usable == nullptr || path.Usable())
-            usable.push_back(path);
-    return usable;
-}
 
 struct TPathTables {
     std::vector<TCompressPath32> MD5 = UsablePaths(AllMD5);

@@ -2,6 +2,7 @@
 
 #include "hash/CpuFeatures.h"
 #include "hash/HashFastPaths.h"
+#include "hash/UsablePaths.h"
 
 #include <vector>
 
@@ -29,15 +30,6 @@ constexpr TLanePath AllMD5[] = {{"portable", PortableLanes, MD5LanesPortable, nu
 constexpr TLanePath AllSHA1[] = {{"portable", PortableLanes, SHA1LanesPortable, nullptr}};
 constexpr TLanePath AllSHA256[] = {{"portable", PortableLanes, SHA256LanesPortable, nullptr}};
 #endif
-
-template <std::size_t N>
-std::vector<TLanePath> UsablePaths(const TLanePath (&all)[N]) {
-    std::vector<TLanePath> usable;
-    for (const TLanePath& path : all)
-        if (path.Usable == nullptr || path.Usable())
-            usable.push_back(path);
-    return usable;
-}
 
 struct TLaneTables {
     std::vector<TLanePath> MD5 = UsablePaths(AllMD5);
