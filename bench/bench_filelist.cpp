@@ -195,13 +195,15 @@ const QStringList& SmallFiles() {
     return paths;
 }
 
-// corvanth-sum -a md5 over the files, one process, its output thrown away; milliseconds.
+// corvanth-sum -j 1 -a md5 over the files, one process, its output thrown away; milliseconds.
+// CORVANTH_LANES=0 in the environment compares with the single stream the window uses.
 double CommandLineTime(const QStringList& paths) {
     QProcess sum;
     sum.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    sum.start(QStringLiteral(CORVANTH_SUM_PATH), QStringList{QStringLiteral("-a"), "md5"} + paths);
+    sum.start(QStringLiteral(CORVANTH_SUM_PATH),
+              QStringList{QStringLiteral("-j"), "1", "-a", "md5"} + paths);
     if (!sum.waitForFinished(600000) || sum.exitCode() != 0)
         qFatal("corvanth-sum failed");
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
