@@ -338,21 +338,24 @@ class TFileListTest : public QObject {
         return bytes;
     }
 
-    // Does what opens the Add dialog and answers the dialog with the files "chosen1" and
-    // "chosen2" of the test's folder, typed into its name box as the user would. Whether the
+    // Does what opens one of the window's file dialogs and answers it: the folder shown, the
+    // text typed into its name box as the user would, then accepted or refused. Whether the
     // dialog showed.
-    bool AnswerAddDialog(TCVNMainForm& form, bool accept, const std::function<void()>& open) {
+    bool AnswerFileDialog(TCVNMainForm& form, QFileDialog* TCVNMainForm::*which,
+                          const QString& folder, const QString& typed, bool accept,
+                          const std::function<void()>& open) {
         bool answered = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, &form, [&] {
-            if (!form.OpenDialog->isVisible())
+            QFileDialog* fileDialog = form.*which;
+            if (!fileDialog->isVisible())
                 return;
             answer.stop();
             answered = true;
-            form.OpenDialog->setDirectory(FDir.path());
-            form.OpenDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("\"chosen1\" \"chosen2\""));
-            QDialog* dialog = form.OpenDialog;
+            fileDialog->setDirectory(folder);
+            fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            // accept() is public on QDialog only.
+            QDialog* dialog = fileDialog;
             if (accept)
                 dialog->accept();
             // Closed in any case, so that a refused choice fails the test instead of hanging it.
@@ -362,6 +365,12 @@ class TFileListTest : public QObject {
         answer.start(10);
         open();
         return answered;
+    }
+
+    // Answers the Add dialog with the files "chosen1" and "chosen2" of the test's folder.
+    bool AnswerAddDialog(TCVNMainForm& form, bool accept, const std::function<void()>& open) {
+        return AnswerFileDialog(form, &TCVNMainForm::OpenDialog, FDir.path(),
+                                QStringLiteral("\"chosen1\" \"chosen2\""), accept, open);
     }
 
 private slots:
@@ -447,21 +456,9 @@ private slots:
         QVERIFY(form.SaveChecksumsItem->isEnabled());
 
         const QString list = PathOf(QStringLiteral("save/SHA256SUMS"));
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, &form, [&] {
-            if (!form.SaveDialog->isVisible())
-                return;
-            answer.stop();
-            form.SaveDialog->setDirectory(PathOf(QStringLiteral("save")));
-            form.SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                ->setText(QStringLiteral("SHA256SUMS"));
-            QDialog* dialog = form.SaveDialog;
-            dialog->accept();
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-        answer.start(10);
-        form.SaveChecksumsItem->trigger();
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("save")),
+                                 QStringLiteral("SHA256SUMS"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
         // Written once the digests are known: the held one blocks the rows below it.
         QVERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
         QCOMPARE(form.SaveProgress->labelText(), QStringLiteral("Waiting for 3 of 3 checksums..."));
@@ -1256,21 +1253,8 @@ private slots:
         if (effect == "add folder") {
             QDir(FDir.path()).mkpath(QStringLiteral("keys/sub"));
             MakeFile(QStringLiteral("keys/sub/key5"), "five");
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, &form, [&] {
-                if (!form.FolderDialog->isVisible())
-                    return;
-                answer.stop();
-                form.FolderDialog->setDirectory(FDir.path());
-                form.FolderDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                    ->setText(QStringLiteral("keys"));
-                QDialog* dialog = form.FolderDialog;
-                dialog->accept();
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            answer.start(10);
-            press();
+            QVERIFY(AnswerFileDialog(form, &TCVNMainForm::FolderDialog, FDir.path(),
+                                     QStringLiteral("keys"), true, press));
             QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
             QTRY_COMPARE(List(form)->rowCount(), 5);
             QCOMPARE(List(form)->Info(4)->FileName, PathOf(QStringLiteral("keys/sub/key5")));
@@ -1278,21 +1262,8 @@ private slots:
         }
         if (effect == "verify") {
             MakeFile(QStringLiteral("keys.md5"), (RefereeDigest(4, "one") + "  key1\n").toUtf8());
-            QTimer answer;
-            connect(&answer, &QTimer::timeout, &form, [&] {
-                if (!form.VerifyDialog->isVisible())
-                    return;
-                answer.stop();
-                form.VerifyDialog->setDirectory(FDir.path());
-                form.VerifyDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                    ->setText(QStringLiteral("keys.md5"));
-                QDialog* dialog = form.VerifyDialog;
-                dialog->accept();
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-            answer.start(10);
-            press();
+            QVERIFY(AnswerFileDialog(form, &TCVNMainForm::VerifyDialog, FDir.path(),
+                                     QStringLiteral("keys.md5"), true, press));
             QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
             QCOMPARE(List(form)->rowCount(), 5);
             probe->Release(slow);
