@@ -800,14 +800,24 @@ void TCVNMainForm::AddPaths(const QStringList& allNames) {
     // walk is joined before that.
     FFolderWalk = std::thread([this, names] {
         TExpandedPaths expanded = ExpandedPaths(names);
-        QMetaObject::invokeMethod(
-            this,
-            [this, expanded = std::move(expanded)] {
-                AddFiles(expanded.Files);
-                ShowFolderNote(expanded.Skipped, expanded.Unreadable);
-            },
-            Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(FWalkedLock);
+            FWalked.push_back(std::move(expanded));
+        }
+        QMetaObject::invokeMethod(this, &TCVNMainForm::TakeWalkedFolders, Qt::QueuedConnection);
     });
+}
+
+void TCVNMainForm::TakeWalkedFolders() {
+    std::vector<TExpandedPaths> walked;
+    {
+        const std::lock_guard lock(FWalkedLock);
+        walked.swap(FWalked);
+    }
+    for (const TExpandedPaths& expanded : walked) {
+        AddFiles(expanded.Files);
+        ShowFolderNote(expanded.Skipped, expanded.Unreadable);
+    }
 }
 
 void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {

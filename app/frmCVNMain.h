@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DroppedPaths.h"
 #include "app/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -177,6 +179,8 @@ private:
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
     void StoreResults();
+    // Lists what folder walks found; runs on the window's thread.
+    void TakeWalkedFolders();
     void ShowStopped(bool stopped);
     void UpdateButtons();
     void RenumberFiles();
@@ -224,6 +228,10 @@ private:
     std::unique_ptr<TCVNFileThread> FileThread;
     // The walk below dropped folders; joined before the window goes.
     std::thread FFolderWalk;
+    // Handed over under a lock, as the worker's events are, so that the hand-over is one a
+    // race checker can see.
+    std::mutex FWalkedLock;
+    std::vector<TExpandedPaths> FWalked;
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FStatusWidened = false;
