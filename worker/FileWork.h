@@ -19,11 +19,17 @@ using TWorkTime = std::chrono::steady_clock::time_point;
 using TWorkClock = std::function<TWorkTime()>;
 
 // The digest of a whole file as upper-case hexadecimal; raises on any failure and
-// EDigestAbandoned once *abandon becomes true; tells its progress to the sink. DigestOfFile,
-// the step that corvanth-sum uses, unless a test puts in its own.
+// EDigestAbandoned once *abandon becomes true; tells its progress to the sink.
+// DigestOfListedFile unless a test puts in its own.
 using TComputeStep =
     std::function<std::string(TAlgorithm, const std::filesystem::path&,
                               const std::atomic<bool>* abandon, TProgressSink* progress)>;
+
+// DigestOfFile for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
+// pipe"): opening or reading one waits for a writer for as long as it likes, no Stop can end
+// that wait, and every row below it would wait too. One status query more than DigestOfFile.
+std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                               const std::atomic<bool>* abandon, TProgressSink* progress);
 
 // When a row whose file could not be read is tried again by itself: after the first delay,
 // doubled with each further failure in a row, up to MaxDoublings times.
@@ -37,7 +43,7 @@ struct TRetryPolicy {
 
 // Everything the worker is given when it is made; tests put in fakes.
 struct TFileWorkSetup {
-    TComputeStep Compute = DigestOfFile;
+    TComputeStep Compute = DigestOfListedFile;
     TRetryPolicy Retry;
     TWorkClock Clock = std::chrono::steady_clock::now;
     // Idle, the worker waits for work in ten slices of this, looking for due retries after

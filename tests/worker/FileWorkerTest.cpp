@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,6 +21,12 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -348,6 +356,8 @@ TEST_F(FileWorker, ProgressOnlyForDigestsThatTakeAWhile) {
     EXPECT_TRUE(ProgressOf(2).empty());
 }
 
+// With the real compute step: each failing row says why, and a named pipe, which would wait for
+// a writer for ever, fails at once instead of holding up the rows below it.
 TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
 #ifdef _WIN32
@@ -357,27 +367,60 @@ TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
 #else
     const std::string missing = "No such file or directory", isFolder = "Is a directory";
 #endif
-    const std::pair<std::filesystem::path, std::string> rows[] = {
-        {folder / "corvanth-no-such-file", missing}, {folder, isFolder}};
+    std::vector<std::pair<std::filesystem::path, std::string>> rows = {
+        {folder / "corvanth-no-such-file", "failed: " + missing}, {folder, "failed: " + isFolder}};
+#ifndef _WIN32
+    const std::filesystem::path pipe =
+        folder / ("corvanth-worker-pipe-" + std::to_string(::getpid()));
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+    rows.push_back({pipe, "failed: Is a named pipe"});
+#endif
+    // The row below them is hashed.
+    const std::filesystem::path file = folder / "corvanth-worker-empty-file";
+    {
+        std::FILE* out = std::fopen(file.string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fclose(out);
+    }
+    rows.push_back({file, "finished"});
+
     std::mutex lock;
     std::condition_variable told;
-    TCVNFileThread worker({}, [&] {
-        const std::lock_guard guard(lock);
-        told.notify_all();
-    });
-    worker.Add({{1, rows[0].first, TAlgorithm::MD5}, {2, rows[1].first, TAlgorithm::CRC32}});
-    std::vector<std::string> reasons;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (reasons.size() < 2 && std::chrono::steady_clock::now() < deadline) {
-        {
-            std::unique_lock guard(lock);
-            told.wait_for(guard, 10ms);
+    std::vector<std::string> outcomes;
+    {
+        TCVNFileThread worker({}, [&] {
+            const std::lock_guard guard(lock);
+            told.notify_all();
+        });
+        std::vector<TFileJob> jobs;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            jobs.push_back({i + 1, rows[i].first, TAlgorithm::MD5});
+        worker.Add(std::move(jobs));
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (outcomes.size() < rows.size() && std::chrono::steady_clock::now() < deadline) {
+            {
+                std::unique_lock guard(lock);
+                told.wait_for(guard, 10ms);
+            }
+            for (const TFileEvent& event : worker.TakeEvents())
+                if (event.Kind == TFileEvent::Failed)
+                    outcomes.push_back("failed: " + event.Text);
+                else if (event.Kind == TFileEvent::Finished)
+                    outcomes.push_back("finished");
         }
-        for (const TFileEvent& event : worker.TakeEvents())
-            if (event.Kind == TFileEvent::Failed)
-                reasons.push_back(event.Text);
+#ifndef _WIN32
+        // Should the worker wait in the pipe after all, a writer lets it go, so the test ends.
+        if (const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+            ::close(writer);
+        std::filesystem::remove(pipe);
+#endif
     }
-    EXPECT_EQ(reasons, (std::vector<std::string>{rows[0].second, rows[1].second}));
+    std::filesystem::remove(file);
+    std::vector<std::string> expected;
+    for (const auto& row : rows)
+        expected.push_back(row.second);
+    EXPECT_EQ(outcomes, expected);
 }
 
 } // namespace
