@@ -651,6 +651,15 @@ void TCVNMainForm::ShowStopped(bool stopped) {
     StopButton->setToolTip(QStringLiteral("%1 (%2)").arg(text, key));
     StopButton->setAccessibleName(text);
     StopAction->setText(text);
+    UpdateStopButton();
+}
+
+// Stop is offered while a row still wants a digest (a failed row waiting to be tried again
+// included), so that Esc in an idle window changes nothing; once stopped, it offers Resume.
+void TCVNMainForm::UpdateStopButton() {
+    StopButton->setEnabled(FileListModel->Count() > 0 &&
+                           (FStopped || (FileThread != nullptr && FileThread->HasWork())));
+    StopAction->setEnabled(StopButton->isEnabled());
 }
 
 void TCVNMainForm::resizeEvent(QResizeEvent* event) {
@@ -1086,6 +1095,7 @@ void TCVNMainForm::StoreResults() {
         selectedChanged = selectedChanged || row == selected;
     }
     UpdateSaveItem();
+    UpdateStopButton();
     if (last >= 0)
         UpdateVerifySummary(false);
     if (last >= 0)
@@ -1361,8 +1371,7 @@ void TCVNMainForm::UpdateButtons() {
     const bool selected = FileListView->selectionModel()->hasSelection();
     DeleteButton->setEnabled(selected);
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
-    StopButton->setEnabled(FileListModel->Count() > 0);
-    StopAction->setEnabled(StopButton->isEnabled());
+    UpdateStopButton();
     for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
         item->setEnabled(selected);
     UpdateSaveItem();

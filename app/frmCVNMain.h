@@ -182,6 +182,7 @@ private:
     // Lists what folder walks found; runs on the window's thread.
     void TakeWalkedFolders();
     void ShowStopped(bool stopped);
+    void UpdateStopButton();
     void UpdateButtons();
     void RenumberFiles();
     // The selected row nearest the top, or -1.

@@ -45,6 +45,7 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
             FEntries.push_back({job.Id, std::move(job.Path),
                                 static_cast<uint8_t>(BitOf(job.Algorithm) |
                                                      (job.Expected ? BitOf(*job.Expected) : 0))});
+        FUnfinished += jobs.size();
         FStopped = false;
         RequestWork();
     }
@@ -64,7 +65,12 @@ void TCVNFileThread::Remove(const std::vector<TRowId>& ids) {
     std::size_t scanStart = 0;
     for (std::size_t i = 0; i < std::min(FScanStart, FEntries.size()); ++i)
         scanStart += removed(FEntries[i].Id) ? 0 : 1;
-    std::erase_if(FEntries, [&](const TEntry& entry) { return removed(entry.Id); });
+    std::erase_if(FEntries, [&](const TEntry& entry) {
+        if (!removed(entry.Id))
+            return false;
+        FUnfinished -= entry.Missing != 0 ? 1 : 0;
+        return true;
+    });
     FScanStart = scanStart;
 }
 
@@ -74,6 +80,7 @@ void TCVNFileThread::Clear() {
         FAbandon = true;
     FEntries.clear();
     FScanStart = 0;
+    FUnfinished = 0;
     FNextRetry = TWorkTime::max();
 }
 
@@ -81,10 +88,12 @@ void TCVNFileThread::Want(TAlgorithm algorithm) {
     {
         const std::lock_guard lock(FLock);
         const uint8_t bit = BitOf(algorithm);
+        FUnfinished = 0;
         for (TEntry& entry : FEntries) {
             if ((entry.Known & bit) == 0)
                 entry.Missing |= bit;
             entry.Failures = 0;
+            FUnfinished += entry.Missing != 0 ? 1 : 0;
         }
         FScanStart = 0;
         FNextRetry = TWorkTime::max();
@@ -101,6 +110,7 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
         const uint8_t bit = BitOf(algorithm);
         if (entry == nullptr || (entry->Known & bit) != 0)
             return;
+        FUnfinished += entry->Missing == 0 ? 1 : 0;
         entry->Missing |= bit;
         entry->Failures = 0;
         FScanStart = 0;
@@ -129,6 +139,11 @@ void TCVNFileThread::Resume() {
 bool TCVNFileThread::Stopped() const {
     const std::lock_guard lock(FLock);
     return FStopped;
+}
+
+bool TCVNFileThread::HasWork() const {
+    const std::lock_guard lock(FLock);
+    return FUnfinished > 0;
 }
 
 std::vector<TFileEvent> TCVNFileThread::TakeEvents() {
@@ -232,6 +247,7 @@ void TCVNFileThread::Run() {
         switch (outcome.Kind) {
         case TFileEvent::Finished:
             entry->Missing &= static_cast<uint8_t>(~bit);
+            FUnfinished -= entry->Missing == 0 ? 1 : 0;
             entry->Known |= bit;
             entry->Failures = 0;
             break;

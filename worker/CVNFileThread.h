@@ -49,6 +49,9 @@ public:
     void Stop();
     void Resume();
     bool Stopped() const;
+    // Whether some row still wants a digest, a failed row waiting to be tried again included.
+    // Cost O(1).
+    bool HasWork() const;
 
     // The events since the last call, in order. Progress events of a row are coalesced.
     std::vector<TFileEvent> TakeEvents();
@@ -79,6 +82,7 @@ private:
     std::vector<TEntry> FEntries; // in row order, so by growing id
     // Entries above are finished, or failed and not yet due (by FNextRetry at the earliest).
     std::size_t FScanStart = 0;
+    std::size_t FUnfinished = 0; // entries with a Missing bit
     TWorkTime FNextRetry = TWorkTime::max();
     std::vector<TFileEvent> FOutbox;
     std::optional<TRowId> FCurrent; // the row whose digest is being computed

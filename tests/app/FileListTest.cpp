@@ -925,6 +925,12 @@ private slots:
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), ask == 2 ? 3 : 2));
         QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "first"));
         QCOMPARE(probe->CallsFor(first), ask == 3 ? 3 : 2);
+
+        // Nothing left to stop (a digest of the other algorithm may still be under way): Esc in
+        // the idle window changes nothing.
+        QTRY_VERIFY(!form.StopButton->isEnabled());
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
     }
 
     void progressInTheStatus_data() {

@@ -228,10 +228,13 @@ TEST_F(FileWorker, TopDownOneRowAfterAnotherWithChoicesMadeOnTheWay) {
                                         "started 3 CRC32", "finished 3 CRC32", "started 3 SHA256",
                                         "finished 3 SHA256", "started 3 MD5", "finished 3 MD5"}));
 
-    // What is known is not computed again.
+    // What is known is not computed again; the worker has work only while a digest is missing.
+    EXPECT_FALSE(FWorker->HasWork());
     FWorker->Want(TAlgorithm::MD5);
+    EXPECT_FALSE(FWorker->HasWork());
     FWorker->Want(TAlgorithm::SHA1);
     WaitFor("finished 3 SHA1");
+    EXPECT_FALSE(FWorker->HasWork());
     EXPECT_EQ(Calls().size(), 12u);
 }
 
@@ -293,6 +296,8 @@ TEST_F(FileWorker, FailedRowsAreTriedAgainLaterWithDoublingWaits) {
     EXPECT_EQ(Log(),
               (std::vector<std::string>{"started 1 MD5", "failed 1: No such file or directory",
                                         "started 2 MD5", "finished 2 MD5"}));
+    // A row to be tried again is work still to do.
+    EXPECT_TRUE(FWorker->HasWork());
     const auto triedAfter = [&](std::chrono::milliseconds wait) {
         FEvents.clear();
         Advance(wait);
@@ -329,6 +334,7 @@ TEST_F(FileWorker, RemovedRowUnderWorkIsToldNothing) {
         EXPECT_EQ(Log(),
                   (std::vector<std::string>{"started 1 MD5", "started 2 MD5", "finished 2 MD5"}));
         EXPECT_EQ(Outcomes().back(), script == TScript::Hold ? "1 abandoned" : "1 returned late");
+        EXPECT_FALSE(FWorker->HasWork());
         FWorker.reset();
     }
 }
