@@ -66,6 +66,8 @@ void TCVNAboutForm::FormCreate() {
                          QLatin1Char(')'));
     CommentLabel->setText(Translate(QStringLiteral("CommentLabel.Caption"), CommentLabel->text()));
     OKButton->setText(Translate(QStringLiteral("OKButton.Caption"), OKButton->text()));
+    // The picture is the program's icon; a screen reader names it as the program.
+    ProgramIcon->setAccessibleName(ProductLabel->text());
 
     // Labels take the size of their text, with their top-left corner kept.
     for (QLabel* label : {ProductLabel, VersionLabel, AuthorLabel, CommentLabel, SiteLabel})

@@ -6,6 +6,7 @@
 #include "i18n/unitCVNLanguages.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -580,6 +581,37 @@ private slots:
         // The encoding items spread over the group's width, in three columns.
         QVERIFY(Item(&form, "EncodingGroup", 2)->geometry().right() <= w - 32);
         QVERIFY(Item(&form, "EncodingGroup", 2)->x() > (w - 32) / 2);
+    }
+
+    // What a screen reader says for each control, both windows: the picture buttons their hint,
+    // the edit boxes and the list their label's text, a picture what it shows.
+    void everyControlHasAName() {
+        TCVNMainForm form;
+        TCVNAboutForm about(&form);
+        for (QWidget* window : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&about)}) {
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            for (QWidget* control : window->findChildren<QWidget*>()) {
+                const auto* label = qobject_cast<QLabel*>(control);
+                const bool picture = label != nullptr && !label->pixmap().isNull();
+                // A container that hands its focus on (the page control to its tabs) is read
+                // through the control it hands it to.
+                if ((control->focusPolicy() == Qt::NoFocus && !picture) ||
+                    control->focusProxy() != nullptr)
+                    continue;
+                if (!control->isVisibleTo(window) || control->objectName().startsWith("qt_"))
+                    continue;
+                QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(control);
+                QVERIFY(reader != nullptr);
+                QVERIFY2(!reader->text(QAccessible::Name).trimmed().isEmpty(),
+                         qPrintable(control->objectName() + QStringLiteral(" (") +
+                                    control->metaObject()->className() + QStringLiteral(")")));
+            }
+            window->hide();
+        }
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(form.FileResultEdit)->text(QAccessible::Name),
+            QStringLiteral("Hash result:"));
     }
 
     void aboutAndExit() {
