@@ -6,6 +6,7 @@
 #include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
@@ -752,6 +753,15 @@ private slots:
         QCOMPARE(
             List(form)->index(2, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
             QDir::toNativeSeparators(paths[2]));
+
+        // A screen reader reads each cell as shown; the first column holds no text.
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(form.FileListView)->tableInterface();
+        QVERIFY(table != nullptr);
+        QStringList cells;
+        for (int column = 0; column < TFileListModel::ColumnCount; ++column)
+            cells << table->cellAt(0, column)->text(QAccessible::Name);
+        QCOMPARE(cells, QStringList({"", "1", "box1", "Done", sha512}));
     }
 
     void unreadableFilesFailAndAreRetried() {
