@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,6 +29,15 @@ inline std::string OpenSSLHex(const EVP_MD* md, const void* data, std::size_t le
     unsigned int digestLength = 0;
     EVP_Digest(data, length, digest, &digestLength, md, nullptr);
     return Hex(digest, digestLength);
+}
+
+// count bytes of a Mersenne twister seeded with seed: the same bytes on every machine.
+inline std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random());
+    return bytes;
 }
 
 // The system's reasons, as the stream layer reports them, for a missing file and for a folder.

@@ -10,21 +10,12 @@
 #include <array>
 #include <cerrno>
 #include <fstream>
-#include <random>
 #include <system_error>
 #include <unistd.h>
 
 namespace {
 
 using FileDigest = TTempFolderTest;
-
-std::string RandomBytes(std::size_t length, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(length, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
 
 std::string CRCHex(const std::string& bytes) {
     char text[9];

@@ -285,14 +285,6 @@ TEST_F(FileStream, OpenErrorsNameTheExpandedFileAndTheSystemReason) {
               "Cannot open file \"" + (FDir / "missing").string() + "\". " + MissingFileReason());
 }
 
-std::string RandomBytes(std::size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(count, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
-}
-
 // Copies and views, in any mix, small and large, with seeks among them.
 TEST_F(FileStream, MixedReadsViewsAndSeeksDeliverTheFileBytes) {
     std::mt19937 random(7);
