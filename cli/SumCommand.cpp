@@ -63,7 +63,7 @@ public:
     int Run() {
         switch (Options.Mode) {
         case TSumMode::Help:
-            Out << SumHelpText;
+            Out << SumHelpText();
             return 0;
         case TSumMode::Version:
             Out << VersionLine() << '\n';
