@@ -10,7 +10,7 @@
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
 #include "app/WindowSettings.h"
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "platform/TextEncoding.h"
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"

@@ -1,9 +1,9 @@
 // In-memory throughput of every digest at three message sizes, once per compression path
 // ("MD5/portable/4096"), plus the whole one-call step the program uses ("MD5/program/4096").
 
+#include "filehash/FileDigest.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 #include "hash/HashDispatch.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // Beside them, the bound that follows from the meter's cost per report and the reports per run.
 //   usage: corvanth-bench-progress [FILE]   (ROUNDS=n, default 7; FILE defaults to the 1 GiB
 //   file of bench/compare, written when missing)
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "worker/ProgressMeter.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Every compression and CRC path of the engine, fed the message in random splits: each digest
 // equals OpenSSL's, each CRC equals the byte-wise reference path's.
+#include "filehash/FileDigest.h"
 #include "hash/CRCPaths.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 #include "hash/HashDispatch.h"
 
 #include <openssl/evp.h>

@@ -180,9 +180,13 @@ void TIncrementalDigest::Feed(const void* data, std::size_t length) {
 }
 
 std::string TIncrementalDigest::Finish() {
-    const int bytes = InfoOf(FAlgorithm).DigestBits / 8;
+    return DigestText(*FEngine, InfoOf(FAlgorithm).DigestBits);
+}
+
+std::string DigestText(TDigestEngine& engine, int bits) {
+    const int bytes = bits / 8;
     std::string digest(static_cast<std::size_t>(bytes), '\0');
-    FEngine->Finish(reinterpret_cast<uint8_t*>(digest.data()));
+    engine.Finish(reinterpret_cast<uint8_t*>(digest.data()));
     std::string text = TFormat_HEX::FormatBytes(digest.data(), bytes);
     WipeByteString(digest);
     return text;

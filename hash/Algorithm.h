@@ -94,6 +94,10 @@ private:
     uint32_t FBits = 0;
 };
 
+// Finishes the engine, made for a digest of `bits` bits, and returns the digest as upper-case
+// hexadecimal.
+std::string DigestText(TDigestEngine& engine, int bits);
+
 // The digest of a buffer, as upper-case hexadecimal. Runtime cost O(length).
 std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length);
 

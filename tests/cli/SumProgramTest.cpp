@@ -1,5 +1,5 @@
 // End to end: runs the built corvanth-sum in a folder of fixture files.
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

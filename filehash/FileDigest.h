@@ -1,22 +1,16 @@
 #pragma once
 
+#include "filehash/ReadLoop.h"
 #include "hash/Algorithm.h"
-#include "hash/DigHash.h"
+#include "io/DigStream.h"
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
-#include <memory>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 
 // The compute step that the window and corvanth-sum share.
-
-// Raised by DigestOfFile when its abandon flag was set.
-class EDigestAbandoned : public std::runtime_error {
-public:
-    EDigestAbandoned();
-};
 
 // Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
 // reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
@@ -39,3 +33,5 @@ std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::pa
 // directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read
 // error").
 std::string FailureReasonOf(const std::exception& error);
+// The system's error behind a failure; empty where there is none.
+std::error_code FailureCodeOf(const std::exception& error);

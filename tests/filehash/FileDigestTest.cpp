@@ -1,9 +1,11 @@
 // The compute step shared by the window and corvanth-sum, and HashFile beneath it.
 
+#include "filehash/FileDigest.h"
 #include "HashTestSupport.h"
+#include "filehash/HashInputs.h"
+#include "filehash/HashStream.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,43 @@ TEST(FailureReason, TheSystemsWordsWithoutTheFileName) {
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_EQ(FailureReasonOf(e), MissingFileReason());
+    }
+}
+
+// A file that cannot be opened is classified from the error of its one open: the list's compute
+// step (the window) and HashInputs (corvanth-sum) give the same reason, and only a missing file
+// counts as missing.
+TEST_F(FileDigest, FailuresAreClassifiedFromTheOneOpen) {
+    const std::filesystem::path file = Write("plain", "x");
+    const struct {
+        std::filesystem::path Path;
+        bool Missing;
+    } rows[] = {{FDir / "missing", true},
+                {FDir / "missing-folder" / "x", true},
+                {FDir, false},
+#ifndef _WIN32 // Windows does not tell a file on the way from a missing folder
+                {file / "below-a-file", false},
+#endif
+                {FDir / std::string(300, 'n'), false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Path.string().substr(0, 80));
+        std::string windowReason;
+        try {
+            DigestOfFile(TAlgorithm::SHA256, row.Path);
+            ADD_FAILURE() << "hashed";
+        } catch (const std::exception& error) {
+            windowReason = FailureReasonOf(error);
+            EXPECT_EQ(FailureCodeOf(error) == std::errc::no_such_file_or_directory, row.Missing);
+        }
+        for (const TAlgorithm algorithm : {TAlgorithm::SHA256, TAlgorithm::MD5}) {
+            // MD5 goes through the lanes where this CPU has them.
+            std::vector<THashInput> inputs(20, THashInput{row.Path.string(), algorithm});
+            HashInputs(inputs, 2, [&](std::size_t, THashOutcome outcome) {
+                EXPECT_TRUE(outcome.Digest.empty());
+                EXPECT_EQ(outcome.Reason, windowReason);
+                EXPECT_EQ(outcome.Missing, row.Missing);
+            });
+        }
     }
 }
 

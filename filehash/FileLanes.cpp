@@ -1,8 +1,8 @@
-#include "hash/FileLanes.h"
+#include "filehash/FileLanes.h"
 
 #include "hash/DigFmt.h"
-#include "hash/DigStream.h"
 #include "hash/DigUtil.h"
+#include "io/DigStream.h"
 
 #include <algorithm>
 #include <cstdlib>
