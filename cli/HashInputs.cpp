@@ -43,6 +43,10 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
     TReadPlan plan = ReadPlanFor(input.Algorithm);
     plan.ReadAhead = plan.ReadAhead && readAhead;
     THashOutcome outcome;
+    if (input.NameTooLong) {
+        outcome.Reason = std::make_error_code(std::errc::filename_too_long).message();
+        return outcome;
+    }
     try {
         if (input.Name == "-") {
             if (anyThread)
@@ -105,7 +109,7 @@ TBatchOutcomes OutcomesOfBatch(const std::vector<THashInput>& inputs, const TBat
     for (std::size_t k = 0; k < batch.Count; ++k) {
         const THashInput& input = inputs[batch.First + k];
         std::error_code error;
-        if (input.Name != "-" && TFileLanes::Serve(input.Algorithm) &&
+        if (input.Name != "-" && !input.NameTooLong && TFileLanes::Serve(input.Algorithm) &&
             fs::is_regular_file(fs::status(PathOfArgument(input.Name), error)))
             waiting.push_back(k);
         else

@@ -14,6 +14,7 @@
 struct THashInput {
     std::string Name; // as given, UTF-8; "-" is standard input
     TAlgorithm Algorithm = TAlgorithm::MD5;
+    bool NameTooLong = false; // Name is only the start of a name no system accepts; not looked for
 };
 
 struct THashOutcome {

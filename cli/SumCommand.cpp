@@ -220,7 +220,7 @@ private:
         const TSumFileContent content = ReadSumLines(reader, parser);
         std::vector<THashInput> inputs;
         for (const TSumEntry& entry : content.Entries)
-            inputs.push_back({entry.Name, entry.Algorithm});
+            inputs.push_back({entry.Name, entry.Algorithm, entry.NameTooLong});
         TNotes notes;
         if (Options.CheckOutput == TCheckOutput::Warn)
             for (const TSumFileContent::TImproper& improper : content.Improper)

@@ -26,6 +26,9 @@ bool TSumLineReader::Refill() {
 bool TSumLineReader::Next(TSumRawLine& line) {
     line.Text.clear();
     line.Overlong = false;
+    line.CutAt = 0;
+    Tail.clear();
+    std::uint64_t tailBytes = 0;
     bool any = false;
     for (;;) {
         if (Start == End && !Refill())
@@ -34,13 +37,15 @@ bool TSumLineReader::Next(TSumRawLine& line) {
         const char* begin = Buffer.data() + Start;
         const char* end = Buffer.data() + End;
         const char* newline = std::find(begin, end, '\n');
-        // Bytes of an overlong line are passed over, not kept.
-        if (!line.Overlong) {
-            line.Text.append(begin, newline);
-            if (line.Text.size() > MaxSumLineLength + 1) { // room for a '\r' before the '\n'
-                line.Overlong = true;
-                line.Text.clear();
-            }
+        // The head is kept whole (with room for a '\r' before the '\n'), then only the end.
+        const std::size_t headRoom = MaxSumLineLength + 1 - line.Text.size();
+        const char* split = begin + std::min<std::size_t>(newline - begin, headRoom);
+        line.Text.append(begin, split);
+        if (split != newline) {
+            Tail.append(split, newline);
+            tailBytes += static_cast<std::uint64_t>(newline - split);
+            if (Tail.size() > 2 * OverlongTailLength)
+                Tail.erase(0, Tail.size() - OverlongTailLength - 1);
         }
         Start = static_cast<std::size_t>(newline - Buffer.data());
         if (newline != end) {
@@ -51,13 +56,18 @@ bool TSumLineReader::Next(TSumRawLine& line) {
     if (!any)
         return false;
     line.Number = ++Number;
-    if (line.Text.ends_with('\r'))
-        line.Text.pop_back();
+    std::string& last = tailBytes == 0 ? line.Text : Tail;
+    if (last.ends_with('\r')) {
+        last.pop_back();
+        if (tailBytes > 0)
+            --tailBytes;
+    }
     if (line.Number == 1 && line.Text.starts_with(ByteOrderMark))
         line.Text.erase(0, ByteOrderMark.size());
-    if (line.Text.size() > MaxSumLineLength) {
+    if (line.Text.size() + tailBytes > MaxSumLineLength) {
         line.Overlong = true;
-        line.Text.clear();
+        line.CutAt = line.Text.size();
+        line.Text.append(Tail, Tail.size() - std::min(Tail.size(), OverlongTailLength));
     }
     return true;
 }

@@ -402,6 +402,27 @@ TEST_F(SumProgram, CheckLineWithNulIsImproperlyFormatted) {
     EXPECT_EQ(Run({"-c", "--strict", "-"}, abc + "  abc" + std::string(1, '\0') + "\n").Status, 1);
 }
 
+// A line too long to keep whole names a file that cannot be opened, as coreutils finds: a failure
+// even with --status, not a line passed over. Only the name's start is shown.
+TEST_F(SumProgram, OverlongLineFailsEvenWithStatus) {
+    const std::string abc = ExpectedDigest(TAlgorithm::SHA256, "abc");
+    const std::string name(200000, 'n');
+    const std::string list = abc + "  " + name + "\n" + abc + "  abc\n";
+    const TRun quiet = Run({"-c", "--status", "-"}, list);
+    EXPECT_EQ(quiet.Status, 1);
+    EXPECT_EQ(quiet.Out, "");
+    EXPECT_TRUE(quiet.Err.starts_with("corvanth-sum: nnnn") &&
+                quiet.Err.ends_with("n...: File name too long\n"))
+        << quiet.Err.size();
+    EXPECT_LT(quiet.Err.size(), 70000u);
+
+    const TRun loud = Run({"-c", "-"}, list);
+    EXPECT_EQ(loud.Status, 1);
+    EXPECT_TRUE(loud.Out.ends_with("n...: FAILED open or read\nabc: OK\n"));
+    EXPECT_TRUE(loud.Err.ends_with(": File name too long\n"
+                                   "corvanth-sum: WARNING: 1 listed file could not be read\n"));
+}
+
 // The checksum lists of the side-by-side cases, written as the peers write them.
 std::map<std::string, std::string> SideBySideLists(const std::string& big) {
     const auto line = [](TAlgorithm algorithm, std::string_view content, std::string name) {
@@ -434,6 +455,8 @@ std::map<std::string, std::string> SideBySideLists(const std::string& big) {
         {"missing.sha256", sha("x", "missing") + sha("x", "gone")},
         {"partly.sha256", sha("x", "missing") + sha("abc", "abc")},
         {"garbage.sha256", "garbage\n" + sha("abc", "abc").substr(1)},
+        // A name longer than any path, in a line still kept whole.
+        {"long.sha256", sha("x", std::string(10000, 'n')) + sha("abc", "abc")},
         {"MD5SUMS", line(TAlgorithm::MD5, "abc", "abc") + line(TAlgorithm::MD5, "b", "a") +
                         line(TAlgorithm::MD5, "x", "missing") + "garbage\n"},
     };
@@ -491,6 +514,8 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "nolist", "good.sha256"}, false},
         {"sha256sum", {"-c", "folder"}, false},
         {"sha256sum", {"-c", "--status", "garbage.sha256"}, false},
+        {"sha256sum", {"-c", "long.sha256"}, false},
+        {"sha256sum", {"-c", "--status", "long.sha256"}, false},
         {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false},
         {"sha256sum", {"-c", "--quiet", "missing.sha256", "no such: list"}, false},
         {"sha256sum", {"-c"}, false, good},
