@@ -54,6 +54,7 @@ bench: all
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
 	bench/compare-many $(BUILD)/corvanth-sum
+	bench/check-memory $(BUILD)/corvanth-sum
 
 # Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
 # cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.

@@ -5,6 +5,17 @@
 #include <string_view>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr std::size_t ReadSize = 64 * 1024;
@@ -12,7 +23,8 @@ constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 } // namespace
 
-TSumLineReader::TSumLineReader(TSource source) : Source(std::move(source)), Buffer(ReadSize) {}
+TSumLineReader::TSumLineReader(TSource source, TReady ready)
+    : Source(std::move(source)), SourceReady(std::move(ready)), Buffer(ReadSize) {}
 
 bool TSumLineReader::Refill() {
     if (Exhausted)
@@ -73,11 +85,33 @@ bool TSumLineReader::Next(TSumRawLine& line) {
 }
 
 TSumLineReader::TSource SourceOfStream(std::FILE* stream) {
-    return [stream](char* buffer, std::size_t size) {
-        errno = 0;
-        const std::size_t count = std::fread(buffer, 1, size, stream);
-        if (count == 0 && std::ferror(stream))
-            throw std::system_error(errno ? errno : EIO, std::generic_category());
-        return count;
+    return [descriptor = fileno(stream)](char* buffer, std::size_t size) -> std::size_t {
+        for (;;) {
+#ifdef _WIN32
+            const int count = _read(descriptor, buffer,
+                                    static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+#else
+            const ssize_t count = read(descriptor, buffer, size);
+#endif
+            if (count >= 0)
+                return static_cast<std::size_t>(count);
+            if (errno != EINTR)
+                throw std::system_error(errno, std::generic_category());
+        }
+    };
+}
+
+TSumLineReader::TReady ReadinessOfStream(std::FILE* stream) {
+    return [descriptor = fileno(stream)] {
+#ifdef _WIN32
+        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+        DWORD available = 0;
+        // A pipe that fails to answer is closed: reading it ends at once.
+        return GetFileType(handle) != FILE_TYPE_PIPE ||
+               !PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) || available > 0;
+#else
+        pollfd wanted{descriptor, POLLIN, 0};
+        return poll(&wanted, 1, 0) != 0;
+#endif
     };
 }

@@ -31,18 +31,25 @@ public:
     // Fills up to `size` bytes of buffer and returns how many, 0 at the end; raises on a read
     // error.
     using TSource = std::function<std::size_t(char* buffer, std::size_t size)>;
+    // Whether the source has bytes to give at once; an empty one always has.
+    using TReady = std::function<bool()>;
 
-    explicit TSumLineReader(TSource source);
+    explicit TSumLineReader(TSource source, TReady ready = {});
 
     // The next line; false when the input is exhausted. A last line without a line end counts.
     // Memory stays below MaxSumLineLength plus twice OverlongTailLength plus one read buffer;
     // runtime cost O(line length).
     bool Next(TSumRawLine& line);
 
+    // Whether Next would answer without waiting for the source: bytes are read and not yet
+    // handed out, or the source has more at once. A line written in part may still wait.
+    bool Ready() const { return Start < End || Exhausted || !SourceReady || SourceReady(); }
+
 private:
     bool Refill();
 
     TSource Source;
+    TReady SourceReady;
     std::vector<char> Buffer;
     std::string Tail; // the bytes of an overlong line past MaxSumLineLength, its end only
     std::size_t Start = 0, End = 0;
@@ -51,4 +58,10 @@ private:
 };
 
 // A source over a stdio stream; a read error raises std::system_error with the system's reason.
+// It reads the stream's descriptor directly, so that a pipe's lines come as they arrive (stdio
+// would wait to fill its buffer): nothing else may read the stream.
 TSumLineReader::TSource SourceOfStream(std::FILE* stream);
+
+// Whether the stream's descriptor has bytes to read at once: a pipe or terminal only when some
+// were written; files always.
+TSumLineReader::TReady ReadinessOfStream(std::FILE* stream);
