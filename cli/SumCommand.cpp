@@ -233,6 +233,8 @@ private:
         std::size_t entries = 0, improper = 0;
         bool readFailed = false;
         const auto next = [&]() -> std::optional<THashInput> {
+            if (readFailed) // the list ends at its read error
+                return std::nullopt;
             TQueued item;
             try {
                 TSumRawLine line;
