@@ -39,7 +39,7 @@ public:
     // The path in use on this thread: an override's, else the preferred one. Runtime cost O(1)
     // without overrides, O(overrides alive) with them.
     Function Active() const {
-        for (auto it = Overrides.rbegin(); it != Overrides.rend(); ++it)
+        for (auto it = Overrides().rbegin(); it != Overrides().rend(); ++it)
             if (it->first == this)
                 return it->second;
         return FUsable.front().Run;
@@ -49,20 +49,21 @@ public:
     class TOverride {
     public:
         TOverride(const TKernelDispatch& dispatch, Function path) {
-            Overrides.emplace_back(&dispatch, path);
+            Overrides().emplace_back(&dispatch, path);
         }
         // Overrides end in the reverse order of their making, as scopes do.
-        ~TOverride() { Overrides.pop_back(); }
+        ~TOverride() { Overrides().pop_back(); }
         TOverride(const TOverride&) = delete;
         TOverride& operator=(const TOverride&) = delete;
     };
 
 private:
     std::vector<TPath> FUsable;
-    // This thread's overrides of every dispatch of this function type, the newest last.
-    static thread_local std::vector<std::pair<const TKernelDispatch*, Function>> Overrides;
+    // This thread's overrides of every dispatch of this function type, the newest last. A local
+    // of a function rather than a static member: mingw-w64 emits a thread_local member's
+    // initialiser once per file, which then fails to link.
+    static std::vector<std::pair<const TKernelDispatch*, Function>>& Overrides() {
+        thread_local std::vector<std::pair<const TKernelDispatch*, Function>> overrides;
+        return overrides;
+    }
 };
-
-template <class Function>
-thread_local std::vector<std::pair<const TKernelDispatch<Function>*, Function>>
-    TKernelDispatch<Function>::Overrides;
