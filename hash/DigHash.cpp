@@ -165,7 +165,7 @@ void THash_MD5::Compress(const uint8_t* block) {
 }
 
 void THash_MD5::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompress32(TCompressAlgorithm::MD5)(State, blocks, count);
+    Compressions32(TCompressAlgorithm::MD5).Active()(State, blocks, count);
 }
 
 // THash_SHA, THash_SHA1
@@ -192,7 +192,7 @@ void THash_SHA::CompressBlocks(const uint8_t* blocks, std::size_t count) {
     if (&HashClass() == &SHAClass)
         SHA0CompressPortable(State, blocks, count);
     else
-        ActiveCompress32(TCompressAlgorithm::SHA1)(State, blocks, count);
+        Compressions32(TCompressAlgorithm::SHA1).Active()(State, blocks, count);
 }
 
 void THash_SHA::PadAndClose() {
@@ -220,7 +220,7 @@ void THash_SHA256::Compress(const uint8_t* block) {
 }
 
 void THash_SHA256::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompress32(TCompressAlgorithm::SHA256)(State, blocks, count);
+    Compressions32(TCompressAlgorithm::SHA256).Active()(State, blocks, count);
 }
 
 void THash_SHA256::ResetState() {
@@ -257,7 +257,7 @@ void THash_SHA384::Compress(const uint8_t* block) {
 }
 
 void THash_SHA384::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompressSHA512()(State, blocks, count);
+    CompressionsSHA512().Active()(State, blocks, count);
 }
 
 void THash_SHA384::ResetState() {
@@ -292,129 +292,4 @@ std::string HashBuffer(const TDigHashClass& hashClass, const void* data, int32_t
     hash->Feed(data, length);
     hash->FinishDigest();
     return hash->DigestText(format);
-}
-
-namespace {
-
-// HashStream and HashStreamToEnd: an exact number of bytes, or every byte up to the stream's end.
-std::string HashFromStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
-                           bool toEnd, const TDigFormatClass* format, TProgressSink* sink) {
-    std::unique_ptr<TDigHash> hash;
-    std::string buffer;
-    // Known once the stream has been asked; the final report goes out on every road.
-    int64_t start = 0;
-    int64_t end = 0;
-    // Cleanup runs on both roads out; the final report must not replace an error in flight.
-    auto cleanUp = [&] {
-        hash.reset();
-        WipeByteString(buffer);
-    };
-    std::string result;
-    try {
-        hash = hashClass.Create();
-        hash->StartDigest();
-        int32_t expected = StreamChunkSize.load(std::memory_order_relaxed);
-        while (expected <= 0 && !StreamChunkSize.compare_exchange_weak(expected, 8192))
-            ;
-        int64_t chunk = StreamChunkSize.load(std::memory_order_relaxed);
-        const int64_t blockLength = hashClass.BlockLength;
-        if (chunk % blockLength != 0)
-            chunk += blockLength - chunk % blockLength;
-        // Feed counts in 32 bits: a chunk rounded up past that would be fed as nothing.
-        if (chunk > INT32_MAX)
-            chunk -= blockLength;
-
-        // Reading to the end: a file's blocks are fed where they lie, other streams through
-        // the buffer.
-        std::optional<TReadToEnd> reader;
-        std::optional<TFileReadToEnd> fileReader;
-        if (toEnd) {
-            start = stream.Position();
-            if (auto* file = dynamic_cast<TFileStream*>(&stream))
-                end = std::max(start, fileReader.emplace(*file).ReportedSize());
-            else
-                end = std::max(start, reader.emplace(stream).ReportedSize());
-        } else {
-            if (size < 0) {
-                stream.Seek(0);
-                size = stream.Size();
-                start = 0;
-            } else {
-                start = stream.Position();
-            }
-            end = start + size;
-        }
-        // The stream's end may lie beyond what it reports: a whole chunk then.
-        if (!fileReader)
-            buffer.resize(static_cast<std::size_t>(toEnd ? chunk : std::min(chunk, size)));
-        auto next = [&](int64_t count) -> std::span<const uint8_t> {
-            if (fileReader)
-                return fileReader->Next(count);
-            auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
-            return {bytes, static_cast<std::size_t>(reader->Read(buffer.data(), count))};
-        };
-        int64_t position = start;
-        for (;;) {
-            if (toEnd) {
-                // A chunk may come in pieces: it is reported once, before the first.
-                std::span<const uint8_t> piece = next(chunk);
-                if (piece.empty())
-                    break;
-                end = std::max(end, position + static_cast<int64_t>(piece.size()));
-                if (sink != nullptr)
-                    sink->Report(start, end, position);
-                for (int64_t left = chunk; !piece.empty(); piece = next(left)) {
-                    hash->Feed(piece.data(), static_cast<int32_t>(piece.size()));
-                    position += static_cast<int64_t>(piece.size());
-                    left -= static_cast<int64_t>(piece.size());
-                    if (left == 0)
-                        break;
-                }
-                end = std::max(end, position);
-                continue;
-            }
-            if (position == end)
-                break;
-            if (sink != nullptr)
-                sink->Report(start, end, position);
-            const int64_t n = std::min(static_cast<int64_t>(buffer.size()), end - position);
-            stream.ReadBuffer(buffer.data(), n);
-            hash->Feed(buffer.data(), static_cast<int32_t>(n));
-            position += n;
-        }
-        end = position;
-        hash->FinishDigest();
-        result = hash->DigestText(format);
-    } catch (...) {
-        cleanUp();
-        if (sink != nullptr) {
-            try {
-                sink->Report(start, end, end);
-            } catch (...) {
-            }
-        }
-        throw;
-    }
-    cleanUp();
-    if (sink != nullptr)
-        sink->Report(start, end, end);
-    return result;
-}
-
-} // namespace
-
-std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
-                       const TDigFormatClass* format, TProgressSink* sink) {
-    return HashFromStream(hashClass, stream, size, false, format, sink);
-}
-
-std::string HashStreamToEnd(const TDigHashClass& hashClass, TStream& stream,
-                            const TDigFormatClass* format, TProgressSink* sink) {
-    return HashFromStream(hashClass, stream, -1, true, format, sink);
-}
-
-std::string HashFile(const TDigHashClass& hashClass, const std::filesystem::path& fileName,
-                     const TDigFormatClass* format, TProgressSink* sink) {
-    TFileStream stream(fileName);
-    return HashStreamToEnd(hashClass, stream, format, sink);
 }
