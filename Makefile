@@ -4,6 +4,7 @@ CMAKE_FLAGS ?=
 CTEST_FLAGS ?= --output-on-failure -j2
 # The sanitizer and fuzzing builds use clang, so two compilers check every change.
 CLANG_CXX   ?= clang++-14
+CLANG_CC    ?= clang-14
 FUZZ_SECONDS ?= 30
 SOAK_SECONDS ?= 600
 
@@ -28,7 +29,7 @@ test-portable: all
 
 test-sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=address,undefined \
-		-DCMAKE_CXX_COMPILER=$(CLANG_CXX)
+		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_C_COMPILER=$(CLANG_CC)
 	cmake --build build-asan
 	ctest --test-dir build-asan $(CTEST_FLAGS)
 
@@ -41,7 +42,7 @@ test-tsan: deps
 # Every libFuzzer harness in fuzz/ for FUZZ_SECONDS each, from its checked-in seeds.
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCORVANTH_BUILD_FUZZERS=ON \
+		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_C_COMPILER=$(CLANG_CC) -DCORVANTH_BUILD_FUZZERS=ON \
 		-DCORVANTH_SANITIZE=address,undefined
 	cmake --build build-fuzz --target corvanth-fuzzers
 	fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)

@@ -1,10 +1,16 @@
 // In-memory throughput of every digest at three message sizes, once per compression path
 // ("MD5/portable/4096"), plus the whole one-call step the program uses ("MD5/program/4096").
+// BLAKE3, XXH3 and XXH128 once per kernel, BLAKE3 also fed the run its threads want
+// ("BLAKE3/avx512/4194304"), XXH32 and XXH64 on their one path.
 
 #include "filehash/FileDigest.h"
+#include "hash/BLAKE3Digest.h"
+#include "hash/BLAKE3Kernels.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
+#include "hash/XXHashDigest.h"
+#include "hash/XXHashKernels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +25,7 @@ const int64_t Sizes[] = {64, 4096, 1 << 20};
 
 std::vector<uint8_t>& Message() {
     static std::vector<uint8_t> message = [] {
-        std::vector<uint8_t> bytes(1 << 20);
+        std::vector<uint8_t> bytes(BLAKE3PreferredFeed);
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
         return bytes;
@@ -51,11 +57,49 @@ void DigestWith(benchmark::State& state, TAlgorithm algorithm) {
     SetRate(state);
 }
 
-void Register(const std::string& name, std::function<void(benchmark::State&)> run) {
+// One engine per message, fed the whole message in one run.
+void EngineWith(benchmark::State& state, TDigestFactory factory, int bits) {
+    const auto length = static_cast<std::size_t>(state.range(0));
+    uint8_t digest[32];
+    for (auto _ : state) {
+        const std::unique_ptr<TDigestEngine> engine = factory(bits);
+        engine->Feed(Message().data(), length);
+        engine->Finish(digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    SetRate(state);
+}
+
+benchmark::internal::Benchmark* Register(const std::string& name,
+                                         std::function<void(benchmark::State&)> run) {
     auto* benchmark =
         benchmark::RegisterBenchmark(name.c_str(), [run](benchmark::State& state) { run(state); });
     for (const int64_t size : Sizes)
         benchmark->Arg(size);
+    return benchmark;
+}
+
+void RegisterEngines() {
+    for (const auto& path : BLAKE3Dispatch().Paths()) {
+        const TBLAKE3Kernel* kernel = path.Run;
+        Register("BLAKE3/" + std::string(path.Name), [=](benchmark::State& state) {
+            const TBLAKE3Dispatch::TOverride use(BLAKE3Dispatch(), kernel);
+            EngineWith(state, NewBLAKE3, 256);
+        })->Arg(static_cast<int64_t>(BLAKE3PreferredFeed));
+    }
+    for (const auto& path : XXH3Dispatch().Paths()) {
+        const TXXH3Kernel* kernel = path.Run;
+        Register("XXH3/" + std::string(path.Name), [=](benchmark::State& state) {
+            const TXXH3Dispatch::TOverride use(XXH3Dispatch(), kernel);
+            EngineWith(state, NewXXH3, 64);
+        });
+        Register("XXH128/" + std::string(path.Name), [=](benchmark::State& state) {
+            const TXXH3Dispatch::TOverride use(XXH3Dispatch(), kernel);
+            EngineWith(state, NewXXH128, 128);
+        });
+    }
+    Register("XXH32/portable", [](benchmark::State& state) { EngineWith(state, NewXXH32, 32); });
+    Register("XXH64/portable", [](benchmark::State& state) { EngineWith(state, NewXXH64, 64); });
 }
 
 const bool Registered = [] {
@@ -103,6 +147,7 @@ const bool Registered = [] {
         Register(std::string(entry.first) + "/program",
                  [algorithm](benchmark::State& state) { DigestWith(state, algorithm); });
     }
+    RegisterEngines();
     return true;
 }();
 

@@ -1,9 +1,14 @@
 // Every compression and CRC path of the engine, fed the message in random splits: each digest
-// equals OpenSSL's, each CRC equals the byte-wise reference path's.
+// equals OpenSSL's, each CRC equals the byte-wise reference path's, and every BLAKE3 and XXH3
+// kernel gives what the portable one gives in one run.
 #include "filehash/FileDigest.h"
+#include "hash/BLAKE3Digest.h"
+#include "hash/BLAKE3Kernels.h"
 #include "hash/CRCPaths.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
+#include "hash/XXHashDigest.h"
+#include "hash/XXHashKernels.h"
 
 #include <openssl/evp.h>
 
@@ -109,20 +114,73 @@ void CheckCRC(CRCKind kind, const uint8_t* data, std::size_t size, uint32_t seed
         std::abort();
 }
 
+std::string EngineDigest(TDigestFactory factory, int bits, const uint8_t* data, std::size_t size,
+                         TSplits* splits) {
+    std::unique_ptr<TDigestEngine> engine = factory(bits);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = splits != nullptr ? splits->Next(size - done) : size;
+        engine->Feed(data + done, n);
+        done += n;
+    }
+    std::string digest(static_cast<std::size_t>(bits / 8), '\0');
+    engine->Finish(reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
+}
+
+// Every path of a dispatch, in splits, against its portable path in one run.
+template <class Dispatch>
+void CheckEngine(const Dispatch& dispatch, TDigestFactory factory, int bits, const uint8_t* data,
+                 std::size_t size, uint32_t seed) {
+    std::string expected;
+    {
+        const typename Dispatch::TOverride portable(dispatch, dispatch.Paths().back().Run);
+        expected = EngineDigest(factory, bits, data, size, nullptr);
+    }
+    for (const auto& path : dispatch.Paths()) {
+        const typename Dispatch::TOverride use(dispatch, path.Run);
+        TSplits splits(seed);
+        if (EngineDigest(factory, bits, data, size, &splits) != expected)
+            std::abort();
+    }
+}
+
+void CheckNewEngines(bool blake3, const uint8_t* data, std::size_t size, uint32_t seed) {
+    if (blake3) {
+        // Any output length; a shorter one is the longer one's start.
+        const int bits = 8 * static_cast<int>(1 + seed % (BLAKE3MaxBits / 8));
+        CheckEngine(BLAKE3Dispatch(), NewBLAKE3, bits, data, size, seed);
+        const std::string longest = EngineDigest(NewBLAKE3, BLAKE3MaxBits, data, size, nullptr);
+        if (longest.compare(0, bits / 8, EngineDigest(NewBLAKE3, bits, data, size, nullptr)) != 0)
+            std::abort();
+        return;
+    }
+    CheckEngine(XXH3Dispatch(), NewXXH3, 64, data, size, seed);
+    CheckEngine(XXH3Dispatch(), NewXXH128, 128, data, size, seed);
+    // XXH32 and XXH64 have one path: splits against one run.
+    TSplits splits(seed);
+    if (EngineDigest(NewXXH32, 32, data, size, &splits) !=
+            EngineDigest(NewXXH32, 32, data, size, nullptr) ||
+        EngineDigest(NewXXH64, 64, data, size, &splits) !=
+            EngineDigest(NewXXH64, 64, data, size, nullptr))
+        std::abort();
+}
+
 } // namespace
 
 // Input: which target, four bytes of split seed, then the message.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5)
         return 0;
-    const int which = data[0] % 14;
+    const int which = data[0] % 16;
     uint32_t seed;
     std::memcpy(&seed, data + 1, sizeof seed);
     data += 5;
     size -= 5;
     if (which < 4)
         CheckHash(which, data, size, seed);
-    else
+    else if (which < 14)
         CheckCRC(static_cast<CRCKind>(which - 4), data, size, seed);
+    else
+        CheckNewEngines(which == 14, data, size, seed);
     return 0;
 }

@@ -2,12 +2,17 @@
 
 #include "hash/DigFmt.h"
 #include "hash/DigUtil.h"
+#include "hash/DigestEngine.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,6 +44,48 @@ inline std::string RandomBytes(std::size_t count, unsigned seed) {
         c = static_cast<char>(random());
     return bytes;
 }
+
+// Feeds data to the engine in runs of random length from 1 to maxRun (the whole data at once
+// when maxRun is 0) and returns its digest of bytes bytes, in lower-case hexadecimal.
+inline std::string DigestInRuns(TDigestEngine& engine, const std::string& data, std::size_t bytes,
+                                std::mt19937& random, std::size_t maxRun) {
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    std::size_t fed = 0;
+    while (fed < data.size()) {
+        std::size_t run = data.size() - fed;
+        if (maxRun > 0)
+            run = std::min(run, std::uniform_int_distribution<std::size_t>(1, maxRun)(random));
+        engine.Feed(p + fed, run);
+        fed += run;
+    }
+    std::vector<uint8_t> digest(bytes);
+    engine.Finish(digest.data());
+    std::string hex = Hex(digest.data(), digest.size());
+    std::transform(hex.begin(), hex.end(), hex.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(c)); });
+    return hex;
+}
+
+#ifndef _WIN32
+// Whether a peer tool is on the PATH.
+inline bool PeerInstalled(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The first line that a shell command prints on standard output, without its line end.
+inline std::string PeerLine(const std::string& command) {
+    std::string line;
+    if (std::FILE* peer = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        if (std::fgets(buffer, sizeof buffer, peer) != nullptr)
+            line = buffer;
+        pclose(peer);
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+#endif
 
 // The system's reasons, as the stream layer reports them, for a missing file and for a folder.
 #ifdef _WIN32
