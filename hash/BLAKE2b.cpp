@@ -22,6 +22,8 @@ public:
 
     void Feed(const uint8_t* data, std::size_t length) override {
         // The last block is compressed apart from the others, so a full buffer waits for more.
+        if (length == 0)
+            return;
         if (length <= BlockSize - FFill) {
             std::memcpy(FBuffer + FFill, data, length);
             FFill += length;

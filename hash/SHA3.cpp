@@ -24,6 +24,8 @@ public:
         : FDigestLength(static_cast<std::size_t>(bits) / 8), FRate(200 - 2 * FDigestLength) {}
 
     void Feed(const uint8_t* data, std::size_t length) override {
+        if (length == 0)
+            return;
         const TKeccakAbsorb absorb = SHA3Dispatch().Active();
         if (FFill != 0) {
             const std::size_t take = std::min(length, FRate - FFill);
