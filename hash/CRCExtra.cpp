@@ -10,11 +10,8 @@
 namespace {
 
 // CRC-64/XZ: polynomial 42F0E1EBA9EA3693, bit-reversed; initial value and final XOR all ones.
-constexpr uint64_t PolyNormal = 0x42F0E1EBA9EA3693u;
 constexpr uint64_t PolyReflected = 0xC96C5795D7870F42u;
 constexpr uint64_t AllOnes = ~uint64_t{0};
-// Below this the folding set-up costs more than it saves.
-constexpr std::size_t FoldMin = 64;
 
 using TSlices = std::array<std::array<uint64_t, 256>, 8>;
 
@@ -52,6 +49,10 @@ uint64_t RunSlices(uint64_t reg, const uint8_t* p, std::size_t n) {
 }
 
 #ifdef CORVANTH_CRC64_FOLD_X86
+constexpr uint64_t PolyNormal = 0x42F0E1EBA9EA3693u;
+// Below this the folding set-up costs more than it saves.
+constexpr std::size_t FoldMin = 64;
+
 // x^n modulo P, bit-reversed as the reflected register holds it.
 constexpr uint64_t PowerModP(int n) {
     uint64_t r = 1; // x^0, not reflected

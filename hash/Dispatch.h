@@ -9,7 +9,6 @@
 
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 template <class Function>
@@ -38,31 +37,40 @@ public:
 
     // The path in use on this thread: an override's, else the preferred one. Runtime cost O(1)
     // without overrides, O(overrides alive) with them.
-    Function Active() const {
-        for (auto it = Overrides.rbegin(); it != Overrides.rend(); ++it)
-            if (it->first == this)
-                return it->second;
-        return FUsable.front().Run;
-    }
+    Function Active() const;
 
     // While alive, this thread uses the given path instead of the preferred one.
     class TOverride {
     public:
-        TOverride(const TKernelDispatch& dispatch, Function path) {
-            Overrides.emplace_back(&dispatch, path);
+        TOverride(const TKernelDispatch& dispatch, Function path)
+            : FDispatch(&dispatch), FPath(path), FBelow(Newest) {
+            Newest = this;
         }
         // Overrides end in the reverse order of their making, as scopes do.
-        ~TOverride() { Overrides.pop_back(); }
+        ~TOverride() { Newest = FBelow; }
         TOverride(const TOverride&) = delete;
         TOverride& operator=(const TOverride&) = delete;
+
+    private:
+        friend class TKernelDispatch;
+        const TKernelDispatch* FDispatch;
+        Function FPath;
+        const TOverride* FBelow;
     };
 
 private:
     std::vector<TPath> FUsable;
-    // This thread's overrides of every dispatch of this function type, the newest last.
-    static thread_local std::vector<std::pair<const TKernelDispatch*, Function>> Overrides;
+    // This thread's overrides of every dispatch of this function type, the newest first, linked
+    // through the overrides themselves. A constant-initialised pointer: a thread_local that
+    // needs code to start it gets one start function per object file with mingw-w64, which the
+    // linker then refuses as defined twice.
+    static inline thread_local const TOverride* Newest = nullptr;
 };
 
 template <class Function>
-thread_local std::vector<std::pair<const TKernelDispatch<Function>*, Function>>
-    TKernelDispatch<Function>::Overrides;
+Function TKernelDispatch<Function>::Active() const {
+    for (const TOverride* o = Newest; o != nullptr; o = o->FBelow)
+        if (o->FDispatch == this)
+            return o->FPath;
+    return FUsable.front().Run;
+}
