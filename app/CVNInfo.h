@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The record of one row of the file list: the file's path, its processing status and, for each
 // algorithm, whether its digest is wanted and the digest once computed.
@@ -19,23 +20,12 @@ struct TCVNInfo {
     TRowId Id = 0;
     QString FileName;
     uint8_t Status = StatusWaiting;
-    bool CRC32Wanted = false;
-    QString CRC32Digest;
-    bool SHA1Wanted = false;
-    QString SHA1Digest;
-    bool SHA256Wanted = false;
-    QString SHA256Digest;
-    bool SHA512Wanted = false;
-    QString SHA512Digest;
-    bool MD5Wanted = false;
-    QString MD5Digest;
-    // The CRC-32 of other tools, wanted only by rows that verify a line of it.
-    bool CRC32ISOWanted = false;
-    QString CRC32ISODigest;
-
-    // A row listed from a checksum file: the algorithm of its line (-1 for other rows) and the
+    // The digests the row wants, and those known, by algorithm.
+    TAlgorithmSet Wanted;
+    TAlgorithmMap<QString> Digests;
+    // A row listed from a checksum file: the algorithm of its line (none for other rows) and the
     // digest the line expects, in upper case. Its verdict lasts whatever algorithm is chosen.
-    int ExpectedAlgorithm = -1;
+    std::optional<TAlgorithm> ExpectedAlgorithm;
     QString ExpectedDigest;
     // The listed file did not exist: reported, never hashed.
     bool FileMissing = false;
@@ -48,14 +38,8 @@ struct TCVNInfo {
     int64_t ProgressTotal = 0;
     double ProgressSeconds = 0;
 
-    // By algorithm index (TAlgorithm's values): 0 CRC32, 1 SHA-1, 2 SHA-256, 3 SHA-512,
-    // 5 CRC32ISO, anything else MD5.
-    bool& Wanted(int index);
-    QString& Digest(int index);
-    const QString& Digest(int index) const;
-
-    // The lowest algorithm index whose digest is wanted and still missing, or -1.
-    int FirstMissing();
+    // The first algorithm in the table's order whose digest is wanted and still missing.
+    std::optional<TAlgorithm> FirstMissing() const;
 
     enum TVerdict { NoVerdict, VerdictOK, VerdictMismatch, VerdictMissing };
     // NoVerdict for rows not from a checksum file and while the line's digest is unknown.

@@ -66,7 +66,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void TFileListModel::ShowDigests(int algorithm, bool lowerCase) {
+void TFileListModel::ShowDigests(TAlgorithm algorithm, bool lowerCase) {
     FShownAlgorithm = algorithm;
     FLowerCase = lowerCase;
 }
@@ -75,7 +75,7 @@ QString TFileListModel::ShownDigest(int row) const {
     TCVNInfo* info = Info(row);
     if (info == nullptr)
         return {};
-    const QString& digest = info->Digest(FShownAlgorithm);
+    const QString& digest = info->Digests[FShownAlgorithm];
     return FLowerCase ? AsciiLowerCase(digest) : digest;
 }
 

@@ -60,10 +60,10 @@ public:
     void RemoveRows(int first, int count);
     void Clear();
 
-    // The digests the digest column shows: those of the algorithm index, in lower or upper case.
+    // The digests the digest column shows: those of the algorithm, in lower or upper case.
     // The view learns of it with the next StatusesChanged(), which a change of algorithm makes
     // anyway: a list of many rows is told once.
-    void ShowDigests(int algorithm, bool lowerCase);
+    void ShowDigests(TAlgorithm algorithm, bool lowerCase);
     // The row's digest as the digest column shows it; empty while it is missing.
     QString ShownDigest(int row) const;
 
@@ -76,7 +76,7 @@ private:
     std::function<QString(const TCVNInfo&)> FStatusText;
     std::function<QString(const TCVNInfo&)> FStatusHint;
     QStringList FCaptions;
-    int FShownAlgorithm = 4;
+    TAlgorithm FShownAlgorithm = TAlgorithm::MD5;
     bool FLowerCase = false;
     std::vector<std::unique_ptr<TCVNInfo>> FRows;
     // The ListedPathKey of every listed and claimed name.

@@ -1,8 +1,11 @@
 #include "app/WindowSettings.h"
 
+#include "hash/Algorithm.h"
+
 #include <QSettings>
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -22,7 +25,10 @@ std::optional<int> ReadInt(const QSettings& settings, const QString& key, int lo
 
 TWindowSettings ReadWindowSettings(const QSettings& settings) {
     TWindowSettings values;
-    values.Algorithm = ReadInt(settings, QStringLiteral("Algorithm"), 0, 4).value_or(4);
+    // An item no algorithm has gives the default, as a damaged value does.
+    const std::optional<int> item = ReadInt(settings, QStringLiteral("Algorithm"), 0, INT_MAX);
+    if (item && AlgorithmOfWindowItem(*item) != nullptr)
+        values.Algorithm = *item;
     values.Case = ReadInt(settings, QStringLiteral("Case"), 0, 1).value_or(0);
     values.Encoding = ReadInt(settings, QStringLiteral("Encoding"), 0, 2).value_or(0);
     values.Page = ReadInt(settings, QStringLiteral("Page"), 0, 1).value_or(0);

@@ -12,7 +12,7 @@ class QSettings;
 // What the main window keeps between runs. Each value is read on its own: one that is missing,
 // of the wrong kind or out of range gives its default, so a damaged file never stops a start.
 struct TWindowSettings {
-    int Algorithm = 4;
+    int Algorithm = 4; // the item of the window's algorithm group
     int Case = 0;
     int Encoding = 0;
     int Page = 0;

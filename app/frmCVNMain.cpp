@@ -10,7 +10,7 @@
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
 #include "app/WindowSettings.h"
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "platform/TextEncoding.h"
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
@@ -464,8 +464,8 @@ void TCVNMainForm::HashText() {
         TextResultEdit->clear();
     } else {
         const std::string bytes = EncodeText(wide, EncodingItems->ItemIndex());
-        QString digest = QString::fromStdString(DigestOfBuffer(
-            AlgorithmOfIndex(AlgorithmItems->ItemIndex()), bytes.data(), bytes.size()));
+        QString digest =
+            QString::fromStdString(DigestOfBuffer(ChosenAlgorithm(), bytes.data(), bytes.size()));
         if (CaseItems->ItemIndex() == 1)
             digest = AsciiLowerCase(digest);
         TextResultEdit->setText(digest);
@@ -503,19 +503,19 @@ void TCVNMainForm::ElideTextHint() {
 }
 
 void TCVNMainForm::ShowFileAlgorithmHint() {
-    static const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
     const std::optional<TPastedDigest> pasted =
         PastedDigest(FileComparisonEdit->text().toStdString());
     if (pasted && pasted->Digest.size() == 8 && ShowStandardCRCHint(pasted->Digest))
         return;
-    const int chosen = AlgorithmItems->ItemIndex();
-    const int index = pasted && pasted->Algorithm ? static_cast<int>(*pasted->Algorithm) : -1;
-    // The standard CRC-32 (tagged CRC32) is not one of the choices.
-    if (index < 0 || index > 4 || index == chosen) {
+    // An algorithm the window does not offer gets no hint.
+    const TAlgorithmInfo* pastedRow =
+        pasted && pasted->Algorithm ? &InfoOf(*pasted->Algorithm) : nullptr;
+    if (pastedRow == nullptr || !pastedRow->WindowItem || pastedRow->Id == ChosenAlgorithm()) {
         FileAlgorithmHint->hide();
         return;
     }
-    const QString name = QLatin1String(names[index]);
+    const QString name = QString::fromUtf8(pastedRow->Title);
+    const int index = *pastedRow->WindowItem;
     const QString text =
         Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
             .arg(name);
@@ -537,19 +537,20 @@ bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
         return false;
     TCVNInfo& info = *FileListModel->Info(current.row());
     const QString value = QString::fromStdString(pasted);
-    if (info.FileMissing || SameTextAscii(value, info.CRC32Digest))
+    if (info.FileMissing || SameTextAscii(value, info.Digests[TAlgorithm::CRC32]))
         return false;
-    if (info.CRC32ISODigest.isEmpty()) {
+    const QString& standard = info.Digests[TAlgorithm::CRC32ISO];
+    if (standard.isEmpty()) {
         // Worked out for this row alone; the hint follows once it is known.
-        if (!info.CRC32ISOWanted && FileThread != nullptr) {
-            info.CRC32ISOWanted = true;
+        if (!info.Wanted.Has(TAlgorithm::CRC32ISO) && FileThread != nullptr) {
+            info.Wanted.Add(TAlgorithm::CRC32ISO);
             RefreshInfoStatus(info);
             FileThread->WantFor(info.Id, TAlgorithm::CRC32ISO);
             ShowStopped(false);
         }
         return false;
     }
-    if (!SameTextAscii(value, info.CRC32ISODigest))
+    if (!SameTextAscii(value, standard))
         return false;
     const QString text = Translate(
         QStringLiteral("StandardCRCHint"),
@@ -588,6 +589,10 @@ void TCVNMainForm::UpdateTextComparison() {
     ShowMatch(TextImage, TextComparisonEdit, TextResultEdit, Verdicts());
 }
 
+TAlgorithm TCVNMainForm::ChosenAlgorithm() const {
+    return AlgorithmOfWindowItem(AlgorithmItems->ItemIndex())->Id;
+}
+
 void TCVNMainForm::AlgorithmGroupClick() {
     RequestAlgorithm();
     HashText();
@@ -596,7 +601,7 @@ void TCVNMainForm::AlgorithmGroupClick() {
 }
 
 void TCVNMainForm::CaseGroupClick() {
-    FileListModel->ShowDigests(AlgorithmItems->ItemIndex(), CaseItems->ItemIndex() == 1);
+    FileListModel->ShowDigests(ChosenAlgorithm(), CaseItems->ItemIndex() == 1);
     FileListModel->StatusesChanged();
     const auto recase = CaseItems->ItemIndex() == 0 ? AsciiUpperCase : AsciiLowerCase;
     FileResultEdit->setText(recase(FileResultEdit->text()));
@@ -914,7 +919,7 @@ void TCVNMainForm::VerifySumFile(const QString& name) {
     if (!notes.isEmpty())
         ShowNote(QStringLiteral("VerifyNote"), notes.join(QLatin1Char('\n')));
 
-    const int chosen = AlgorithmItems->ItemIndex();
+    const TAlgorithm chosen = ChosenAlgorithm();
     std::vector<std::unique_ptr<TCVNInfo>> records;
     std::vector<TFileJob> jobs;
     for (const TSumEntry& entry : content.Entries) {
@@ -923,10 +928,10 @@ void TCVNMainForm::VerifySumFile(const QString& name) {
         auto info = std::make_unique<TCVNInfo>();
         info->Id = ++FLastRowId;
         info->FileName = ShownPath(path);
-        info->ExpectedAlgorithm = static_cast<int>(entry.Algorithm);
+        info->ExpectedAlgorithm = entry.Algorithm;
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
-        info->Wanted(chosen) = true;
-        info->Wanted(info->ExpectedAlgorithm) = true;
+        info->Wanted.Add(chosen);
+        info->Wanted.Add(entry.Algorithm);
         std::error_code error;
         // A file that is not there is reported, not tried again; a folder on the way that
         // cannot be searched is a failure like any other.
@@ -934,7 +939,7 @@ void TCVNMainForm::VerifySumFile(const QString& name) {
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
         else
-            jobs.push_back({info->Id, path, AlgorithmOfIndex(chosen), entry.Algorithm});
+            jobs.push_back({info->Id, path, chosen, entry.Algorithm});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -948,7 +953,7 @@ void TCVNMainForm::UpdateVerifySummary(bool rowsChanged) {
     FVerifying = false;
     for (int row = 0; row < FileListModel->Count(); ++row) {
         TCVNInfo& info = *FileListModel->Info(row);
-        if (info.ExpectedAlgorithm < 0)
+        if (!info.ExpectedAlgorithm)
             continue;
         FVerifying = true;
         ++counts[info.Verdict()];
@@ -977,11 +982,11 @@ void TCVNMainForm::ElideVerifySummary() {
 }
 
 QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
-    if (info.ExpectedAlgorithm < 0)
+    if (!info.ExpectedAlgorithm)
         return {};
     QString hint = Translate(QStringLiteral("VerifyExpected"), QStringLiteral("Expected: %1"))
                        .arg(info.ExpectedDigest);
-    const QString& digest = info.Digest(info.ExpectedAlgorithm);
+    const QString& digest = info.Digests[*info.ExpectedAlgorithm];
     if (!digest.isEmpty())
         hint += QLatin1Char('\n') +
                 Translate(QStringLiteral("VerifyComputed"), QStringLiteral("Calculated: %1"))
@@ -992,7 +997,7 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
 }
 
 void TCVNMainForm::AddFiles(const QStringList& names) {
-    const int chosen = AlgorithmItems->ItemIndex();
+    const TAlgorithm chosen = ChosenAlgorithm();
     std::vector<std::unique_ptr<TCVNInfo>> records;
     std::vector<TFileJob> jobs;
     for (const QString& name : names) {
@@ -1001,9 +1006,8 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
         auto info = std::make_unique<TCVNInfo>();
         info->Id = ++FLastRowId;
         info->FileName = name;
-        info->Wanted(chosen) = true;
-        jobs.push_back(
-            {info->Id, std::filesystem::path(name.toStdU16String()), AlgorithmOfIndex(chosen)});
+        info->Wanted.Add(chosen);
+        jobs.push_back({info->Id, std::filesystem::path(name.toStdU16String()), chosen});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -1068,7 +1072,7 @@ void TCVNMainForm::StoreResults() {
             progressShown = true;
             break;
         case TFileEvent::Finished:
-            info.Digest(static_cast<int>(event.Algorithm)) = QString::fromStdString(event.Text);
+            info.Digests[event.Algorithm] = QString::fromStdString(event.Text);
             info.FailureReason.clear();
             info.Status = TCVNInfo::StatusWaiting;
             RefreshInfoStatus(info);
@@ -1077,7 +1081,7 @@ void TCVNMainForm::StoreResults() {
             info.Status = TCVNInfo::StatusFailed;
             info.FailureReason = QString::fromStdString(event.Text);
             // A listed file that went away is Missing, and not tried again.
-            if (std::error_code error; info.ExpectedAlgorithm >= 0 &&
+            if (std::error_code error; info.ExpectedAlgorithm &&
                                        !std::filesystem::exists(NativePath(info.FileName), error) &&
                                        !error) {
                 info.FileMissing = true;
@@ -1120,17 +1124,17 @@ void TCVNMainForm::StoreResults() {
 }
 
 void TCVNMainForm::RequestAlgorithm() {
-    const int chosen = AlgorithmItems->ItemIndex();
+    const TAlgorithm chosen = ChosenAlgorithm();
     FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
     FitDigestColumn();
     for (int row = FileListModel->Count() - 1; row >= 0; --row) {
         TCVNInfo& info = *FileListModel->Info(row);
-        info.Wanted(chosen) = true;
+        info.Wanted.Add(chosen);
         // A row that could not be read is tried again at once.
         RefreshInfoStatus(info);
     }
     if (FileThread != nullptr) {
-        FileThread->Want(AlgorithmOfIndex(chosen));
+        FileThread->Want(chosen);
         ShowStopped(false);
     }
     FileListModel->StatusesChanged();
@@ -1153,13 +1157,11 @@ void TCVNMainForm::ShowCurrentDigest() {
 }
 
 void TCVNMainForm::FitDigestColumn() {
-    static const int DigestLengths[] = {8, 40, 64, 128, 32};
-    const int algorithm = std::clamp(AlgorithmItems->ItemIndex(), 0, 4);
-    const int wanted =
-        FileListView->fontMetrics().horizontalAdvance(QString(DigestLengths[algorithm], u'D')) +
-        2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                               FileListView) +
-        8; // the cell's own margins
+    const auto digits = static_cast<qsizetype>(DigestTextLength(ChosenAlgorithm()));
+    const int wanted = FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D')) +
+                       2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                              FileListView) +
+                       8; // the cell's own margins
 
     const QHeaderView* header = FileListView->header();
     const int shared = FileListView->viewport()->width() -
@@ -1223,11 +1225,11 @@ void TCVNMainForm::SaveChecksumsItemClick() {
     const QList<int> rows = RowsToSave();
     if (rows.isEmpty() || FPendingSave)
         return;
-    const int algorithm = AlgorithmItems->ItemIndex();
+    const TAlgorithm algorithm = ChosenAlgorithm();
     QStringList missing;
     for (int row : rows)
         if (FileListModel->Info(row)->FileMissing &&
-            FileListModel->Info(row)->Digest(algorithm).isEmpty())
+            FileListModel->Info(row)->Digests[algorithm].isEmpty())
             missing << QDir::toNativeSeparators(FileListModel->Info(row)->FileName);
     if (!missing.isEmpty()) {
         QMessageBox::warning(this, windowTitle(),
@@ -1264,7 +1266,7 @@ void TCVNMainForm::GoOnSaving() {
     for (TRowId id : pending.Ids)
         if (const int row = FileListModel->RowOfId(id); row >= 0) {
             infos.push_back(FileListModel->Info(row));
-            known += infos.back()->Digest(pending.Algorithm).isEmpty() ? 0 : 1;
+            known += infos.back()->Digests[pending.Algorithm].isEmpty() ? 0 : 1;
         }
     if (known < static_cast<int>(infos.size())) {
         if (SaveProgress == nullptr) {
@@ -1304,7 +1306,7 @@ void TCVNMainForm::GoOnSaving() {
     for (const TCVNInfo* info : infos) {
         const std::string name =
             NameInList(done.List, std::filesystem::path(info->FileName.toStdU16String()));
-        text += SumLine(info->Digest(done.Algorithm).toLower().toStdString(), name) + "\n";
+        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
     }
     try {
         WriteFileAtomically(done.List, text);

@@ -176,6 +176,8 @@ private:
     void ElideVerifySummary();
     QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
+    // The algorithm of the chosen item of the algorithm group.
+    TAlgorithm ChosenAlgorithm() const;
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
     void StoreResults();
@@ -207,7 +209,7 @@ private:
         std::filesystem::path List;
         QString ShownName;
         std::vector<TRowId> Ids;
-        int Algorithm = 0;
+        TAlgorithm Algorithm{};
     };
     std::optional<TPendingSave> FPendingSave;
     void CopySumLinesItemClick();

@@ -223,7 +223,7 @@ double WindowTime(const QStringList& paths) {
     while (last.Status != TCVNInfo::StatusDone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (last.MD5Digest.isEmpty())
+    if (last.Digests[TAlgorithm::MD5].isEmpty())
         qFatal("no digest for the last file");
     return elapsed;
 }

@@ -3,11 +3,11 @@
 // The digest engines once per path of their dispatch, and OpenSSL's EVP digest of the same
 // algorithm beside them ("SHA3-256/bmi2/1048576", "SHA3-256/openssl/1048576").
 
+#include "filehash/FileDigest.h"
 #include "hash/BLAKE2b.h"
 #include "hash/CRC.h"
 #include "hash/CRCExtra.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 #include "hash/HashDispatch.h"
 #include "hash/SHA3.h"
 

@@ -4,7 +4,7 @@
 // Beside them, the bound that follows from the meter's cost per report and the reports per run.
 //   usage: corvanth-bench-progress [FILE]   (ROUNDS=n, default 7; FILE defaults to the 1 GiB
 //   file of bench/compare, written when missing)
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "worker/ProgressMeter.h"
 
 #include <algorithm>
@@ -100,9 +100,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-7s %10s %10s %9s %9s %9s   (%d alternating rounds, %.0f MB, CPU time)\n", "",
                 "plain MB/s", "meter MB/s", "median", "fastest", "bound", rounds, megabytes);
-    const char* const names[] = {"CRC32", "SHA-1", "SHA-256", "SHA-512", "MD5"};
-    for (int index = 0; index <= 4; ++index) {
-        const TAlgorithm algorithm = AlgorithmOfIndex(index);
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        const TAlgorithm algorithm = row.Id;
         std::vector<double> plain;
         std::vector<double> metered;
         posts = 0;
@@ -120,8 +119,8 @@ int main(int argc, char** argv) {
         const double bound =
             static_cast<double>(Reports(algorithm, file)) * reportNanoseconds / 1e9 / plainFastest;
         std::printf("%-7s %10.0f %10.0f %+8.2f%% %+8.2f%% %8.3f%%   (%d progress posts)\n",
-                    names[index], megabytes / Median(plain), megabytes / Median(metered),
-                    (Median(metered) / Median(plain) - 1) * 100,
+                    std::string(row.Title).c_str(), megabytes / Median(plain),
+                    megabytes / Median(metered), (Median(metered) / Median(plain) - 1) * 100,
                     (meterFastest / plainFastest - 1) * 100, bound * 100, posts);
     }
     return 0;

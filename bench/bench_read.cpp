@@ -6,6 +6,7 @@
 
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
+#include "io/DigStream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 #include "cli/SumCommand.h"
 
-#include "cli/HashInputs.h"
-#include "cli/InputFile.h"
 #include "cli/QuotedName.h"
 #include "cli/SumHelp.h"
 #include "cli/TextArgument.h"
+#include "filehash/HashInputs.h"
+#include "io/InputFile.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
@@ -63,7 +63,7 @@ public:
     int Run() {
         switch (Options.Mode) {
         case TSumMode::Help:
-            Out << SumHelpText;
+            Out << SumHelpText();
             return 0;
         case TSumMode::Version:
             Out << VersionLine() << '\n';

@@ -1,14 +1,20 @@
 #include "cli/SumHelp.h"
 
-const std::string_view SumHelpText =
+#include "cli/SumOptions.h"
+#include "hash/Algorithm.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::string_view HelpText =
     R"(Usage: corvanth-sum [OPTION]... [FILE]...
   or:  corvanth-sum -c [OPTION]... [SUMFILE]...
   or:  corvanth-sum [-a ALGO] [-u] -t TEXT [-e ENCODING]
 Print or check digests and checksums of files or text.
 
 With no FILE, or when FILE is -, read standard input.
-  -a, --algorithm=ALGO  md5 (the default), sha1, sha256, sha512, crc32 or
-                          crc32-iso; when checking, each line's own by default
+@ALGORITHMS@
   -b, --binary          write the '*' marker of binary mode (the modes read
                           the same)
   -c, --check           read checksums from the FILEs and check them
@@ -43,8 +49,8 @@ comes from its tag, else from the checksum file's name (SHA256SUMS, *.md5,
 Names are opened as written, relative to the current folder.
 
 crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged
-CORVANTH-CRC32); crc32-iso is the CRC-32 of other tools and .sfv files
-(CRC-32/ISO-HDLC, tagged CRC32). A crc32 line that fails but holds the file's
+@CRC32TAG@); crc32-iso is the CRC-32 of other tools and .sfv files
+(CRC-32/ISO-HDLC, tagged @CRC32ISOTAG@). A crc32 line that fails but holds the file's
 crc32-iso is told so on standard error.
 
 With -r, special files (FIFOs, devices, sockets) and symbolic links to folders
@@ -53,3 +59,53 @@ below a folder are named on standard error and passed over.
 Exit status: 0 when every file was hashed or matched, 1 when any failed and on
 a usage error.
 )";
+
+// The words wrapped to lines of at most 79 characters, the first after `first`, the others
+// after `indent` spaces.
+std::string Wrapped(std::string_view first, std::size_t indent, std::string_view words) {
+    std::string text(first);
+    std::size_t lineStart = 0;
+    bool lineEmpty = true;
+    while (!words.empty()) {
+        const std::size_t space = words.find(' ');
+        const std::string_view word = words.substr(0, space);
+        words.remove_prefix(space == std::string_view::npos ? words.size() : space + 1);
+        if (!lineEmpty && text.size() - lineStart + 1 + word.size() > 79) {
+            text += '\n';
+            lineStart = text.size();
+            text.append(indent, ' ');
+            lineEmpty = true;
+        }
+        if (!lineEmpty)
+            text += ' ';
+        text += word;
+        lineEmpty = false;
+    }
+    return text;
+}
+
+void Replace(std::string& text, std::string_view marker, std::string_view value) {
+    text.replace(text.find(marker), marker.size(), value);
+}
+
+} // namespace
+
+std::string SumHelpText() {
+    std::string text(HelpText);
+    // The default first, then the others in the table's order.
+    const TAlgorithm chosen = TSumOptions{}.Algorithm;
+    std::string names = std::string(InfoOf(chosen).Name) + " (the default)";
+    std::size_t left = Algorithms().size() - 1;
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        if (row.Id == chosen)
+            continue;
+        names += --left == 0 ? " or " : ", ";
+        names += row.Name;
+    }
+    Replace(text, "@ALGORITHMS@",
+            Wrapped("  -a, --algorithm=ALGO  ", 26,
+                    names + "; when checking, each line's own by default"));
+    Replace(text, "@CRC32TAG@", InfoOf(TAlgorithm::CRC32).Tag);
+    Replace(text, "@CRC32ISOTAG@", InfoOf(TAlgorithm::CRC32ISO).Tag);
+    return text;
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string_view>
+#include <string>
 
-// The text of corvanth-sum --help.
-extern const std::string_view SumHelpText;
+// The text of corvanth-sum --help, its list of algorithms from the table.
+std::string SumHelpText();

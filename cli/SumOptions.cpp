@@ -43,15 +43,6 @@ constexpr std::array<TOptionDef, 19> OptionDefs{{
     {'j', "jobs", TArgument::Required},
 }};
 
-constexpr std::array<std::pair<std::string_view, TAlgorithm>, 6> AlgorithmNames{{
-    {"crc32", TAlgorithm::CRC32},
-    {"crc32-iso", TAlgorithm::CRC32ISO},
-    {"sha1", TAlgorithm::SHA1},
-    {"sha256", TAlgorithm::SHA256},
-    {"sha512", TAlgorithm::SHA512},
-    {"md5", TAlgorithm::MD5},
-}};
-
 // Lower case without hyphens, so "SHA-256" and "UTF-8" are accepted too.
 std::string NormalisedName(std::string_view value) {
     std::string result;
@@ -64,12 +55,10 @@ std::string NormalisedName(std::string_view value) {
 }
 
 TAlgorithm AlgorithmOfName(std::string_view value) {
-    const std::string name = NormalisedName(value);
-    for (const auto& [known, algorithm] : AlgorithmNames)
-        if (name == NormalisedName(known))
-            return algorithm;
-    throw ESumUsage("invalid algorithm '" + std::string(value) +
-                    "' (choose crc32, crc32-iso, sha1, sha256, sha512 or md5)");
+    if (const TAlgorithmInfo* row = AlgorithmNamed(value))
+        return row->Id;
+    throw ESumUsage("invalid algorithm '" + std::string(value) + "' (choose " +
+                    AlgorithmNameList() + ")");
 }
 
 int EncodingIndexOfName(std::string_view value) {
@@ -297,9 +286,13 @@ TSumOptions ParseSumOptions(const std::vector<std::string>& args) {
     return TSumOptionParser(args).Parse();
 }
 
-std::string AlgorithmName(TAlgorithm algorithm) {
-    for (const auto& [name, known] : AlgorithmNames)
-        if (known == algorithm)
-            return std::string(name);
-    return "md5";
+std::string AlgorithmNameList() {
+    std::string list;
+    const std::span<const TAlgorithmInfo> rows = Algorithms();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == rows.size() ? " or " : ", ";
+        list += rows[i].Name;
+    }
+    return list;
 }

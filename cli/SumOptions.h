@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hash/FileDigest.h"
+#include "hash/Algorithm.h"
 
 #include <stdexcept>
 #include <string>
@@ -43,5 +43,5 @@ public:
 // and "-" is an operand. Throws ESumUsage, with the coreutils tools' message where they have one.
 TSumOptions ParseSumOptions(const std::vector<std::string>& args);
 
-// The name -a takes for the algorithm ("crc32", "crc32-iso", "sha256"...).
-std::string AlgorithmName(TAlgorithm algorithm);
+// Every name -a takes, in the table's order: "crc32, sha1, ... or crc32-iso".
+std::string AlgorithmNameList();

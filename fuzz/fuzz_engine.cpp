@@ -2,11 +2,11 @@
 // equals OpenSSL's, each CRC equals the byte-wise reference path's. The digest engines of the
 // later algorithms: every path in random splits equals the portable path in one run, and OpenSSL
 // where it has the algorithm.
+#include "filehash/FileDigest.h"
 #include "hash/BLAKE2b.h"
 #include "hash/CRCExtra.h"
 #include "hash/CRCPaths.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 #include "hash/HashDispatch.h"
 #include "hash/SHA3.h"
 

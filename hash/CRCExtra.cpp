@@ -5,6 +5,7 @@
 #include "hash/CpuFeatures.h"
 #include "hash/WordOps.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -115,9 +116,9 @@ public:
     void Feed(const uint8_t* data, std::size_t length) override {
         // CRCFeed takes at most a uint32_t at a time.
         constexpr std::size_t Piece = std::size_t{1} << 30;
-        for (; length > Piece; data += Piece, length -= Piece)
-            CRCFeed(FState, data, static_cast<uint32_t>(Piece));
-        FValue = CRCFeed(FState, data, static_cast<uint32_t>(length));
+        for (std::size_t done = 0; done < length; done += Piece)
+            FValue =
+                CRCFeed(FState, data + done, static_cast<uint32_t>(std::min(Piece, length - done)));
     }
     void Finish(uint8_t* digest) override { StoreBE32(digest, FValue); }
 

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "hash/DigFmt.h"
-#include "hash/DigStream.h"
 #include "hash/DigUtil.h"
 #include "hash/DigestEngine.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -20,16 +17,6 @@ struct TDigHashClass : TDigClass {
     int32_t BlockLength;
     std::unique_ptr<TDigHash> (*Create)();
 };
-
-// Told where a stream digest stands: before each chunk, and once at the end.
-class TProgressSink {
-public:
-    virtual ~TProgressSink() = default;
-    virtual void Report(int64_t start, int64_t end, int64_t current) = 0;
-};
-
-// The read chunk of HashStream; set to 8192 when found not positive.
-inline std::atomic<int32_t> StreamChunkSize{8192};
 
 // Abstract hash: start, feed any runs of bytes, finish, then read the digest.
 class TDigHash : public TDigObject {
@@ -172,13 +159,3 @@ std::unique_ptr<TDigestEngine> NewSHA384(int bits);
 // Class-level operations: each creates its own object and releases it, also on an error.
 std::string HashBuffer(const TDigHashClass& hashClass, const void* data, int32_t length,
                        const TDigFormatClass* format);
-// A negative size hashes the whole stream from position 0.
-std::string HashStream(const TDigHashClass& hashClass, TStream& stream, int64_t size,
-                       const TDigFormatClass* format, TProgressSink* sink);
-// From the stream's current position to its end as TReadToEnd finds it; the reports' end is
-// the reported size until reading passes it, and where reading ended in the final report.
-std::string HashStreamToEnd(const TDigHashClass& hashClass, TStream& stream,
-                            const TDigFormatClass* format, TProgressSink* sink);
-// The file from its start to its end, as HashStreamToEnd reads it.
-std::string HashFile(const TDigHashClass& hashClass, const std::filesystem::path& fileName,
-                     const TDigFormatClass* format, TProgressSink* sink);

@@ -1,28 +1,13 @@
 #include "sums/FolderFiles.h"
 
+#include "platform/PathNames.h"
+
 #include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path PathOfName(const std::string& name) {
-#ifdef _WIN32
-    return fs::path(std::u8string(name.begin(), name.end()));
-#else
-    return fs::path(name);
-#endif
-}
-
-std::string NameOfPath(const fs::path& path) {
-#ifdef _WIN32
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-#else
-    return path.string();
-#endif
-}
 
 class TFolderWalk {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hash/FileDigest.h"
+#include "hash/Algorithm.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "sums/SumFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include "io/InputFile.h"
+#include "platform/PathNames.h"
+
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,24 +31,13 @@ TSumFileContent ReadSumLines(TSumLineReader& reader, TSumParser& parser) {
 }
 
 TSumFileContent ReadSumFile(const fs::path& path, std::optional<TAlgorithm> chosen) {
-    const std::u8string name = path.u8string();
-    const TSumFileHint hint = SumFileHintOfName(std::string(name.begin(), name.end()));
+    const TSumFileHint hint = SumFileHintOfName(NameOfPath(path));
     if (!hint.Unsupported.empty() && !chosen) {
         TSumFileContent content;
         content.Unsupported = hint.Unsupported;
         return content;
     }
-    if (fs::is_directory(fs::status(path)))
-        throw std::system_error(EISDIR, std::generic_category());
-    errno = 0;
-#ifdef _WIN32
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfopen(path.c_str(), L"rb"), std::fclose);
-#else
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         std::fclose);
-#endif
-    if (!file)
-        throw std::system_error(errno ? errno : EIO, std::generic_category());
+    const TOpenFile file = OpenInput(path);
     TSumLineReader reader(SourceOfStream(file.get()));
     TSumParser parser(hint, chosen);
     return ReadSumLines(reader, parser);

@@ -181,12 +181,14 @@ TSumLineKind TSumParser::ParseSFVLine(std::string_view s, TSumEntry& entry) cons
     std::size_t nameEnd = start;
     while (nameEnd > 0 && IsWhite(s[nameEnd - 1]))
         --nameEnd;
-    const TAlgorithm algorithm = Chosen.value_or(TAlgorithm::CRC32ISO);
-    if (nameEnd == 0 || digest.size() != DigestTextLength(algorithm) || !AllHex(digest))
+    // The SFV layout comes only with a name that also gives its algorithm.
+    const std::optional<TAlgorithm> algorithm = Chosen ? Chosen : Named;
+    if (!algorithm || nameEnd == 0 || digest.size() != DigestTextLength(*algorithm) ||
+        !AllHex(digest))
         return TSumLineKind::Improper;
     entry.Digest = std::string(digest);
     entry.Name = std::string(s.substr(0, nameEnd));
-    entry.Algorithm = algorithm;
+    entry.Algorithm = *algorithm;
     entry.Binary = false;
     return TSumLineKind::Entry;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hash/FileDigest.h"
+#include "hash/Algorithm.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumLineReader.h"
 
@@ -19,7 +19,7 @@
 struct TSumEntry {
     std::string Digest; // as written
     std::string Name;   // unescaped
-    TAlgorithm Algorithm = TAlgorithm::MD5;
+    TAlgorithm Algorithm{};
     bool Binary = false; // written with the '*' marker
 };
 

@@ -3,16 +3,11 @@
 #include "worker/ProgressMeter.h"
 
 #include <algorithm>
-#include <bit>
 #include <utility>
 
 namespace {
 
 constexpr int IdleSlices = 10;
-
-uint8_t BitOf(TAlgorithm algorithm) {
-    return static_cast<uint8_t>(1u << static_cast<int>(algorithm));
-}
 
 } // namespace
 
@@ -41,10 +36,12 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
     {
         const std::lock_guard lock(FLock);
         FEntries.reserve(FEntries.size() + jobs.size());
-        for (TFileJob& job : jobs)
-            FEntries.push_back({job.Id, std::move(job.Path),
-                                static_cast<uint8_t>(BitOf(job.Algorithm) |
-                                                     (job.Expected ? BitOf(*job.Expected) : 0))});
+        for (TFileJob& job : jobs) {
+            TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
+            entry.Missing.Add(job.Algorithm);
+            if (job.Expected)
+                entry.Missing.Add(*job.Expected);
+        }
         FUnfinished += jobs.size();
         FStopped = false;
         RequestWork();
@@ -68,7 +65,7 @@ void TCVNFileThread::Remove(const std::vector<TRowId>& ids) {
     std::erase_if(FEntries, [&](const TEntry& entry) {
         if (!removed(entry.Id))
             return false;
-        FUnfinished -= entry.Missing != 0 ? 1 : 0;
+        FUnfinished -= entry.Missing.Empty() ? 0 : 1;
         return true;
     });
     FScanStart = scanStart;
@@ -87,13 +84,12 @@ void TCVNFileThread::Clear() {
 void TCVNFileThread::Want(TAlgorithm algorithm) {
     {
         const std::lock_guard lock(FLock);
-        const uint8_t bit = BitOf(algorithm);
         FUnfinished = 0;
         for (TEntry& entry : FEntries) {
-            if ((entry.Known & bit) == 0)
-                entry.Missing |= bit;
+            if (!entry.Known.Has(algorithm))
+                entry.Missing.Add(algorithm);
             entry.Failures = 0;
-            FUnfinished += entry.Missing != 0 ? 1 : 0;
+            FUnfinished += entry.Missing.Empty() ? 0 : 1;
         }
         FScanStart = 0;
         FNextRetry = TWorkTime::max();
@@ -107,11 +103,10 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
     {
         const std::lock_guard lock(FLock);
         TEntry* entry = Find(id);
-        const uint8_t bit = BitOf(algorithm);
-        if (entry == nullptr || (entry->Known & bit) != 0)
+        if (entry == nullptr || entry->Known.Has(algorithm))
             return;
-        FUnfinished += entry->Missing == 0 ? 1 : 0;
-        entry->Missing |= bit;
+        FUnfinished += entry->Missing.Empty() ? 1 : 0;
+        entry->Missing.Add(algorithm);
         entry->Failures = 0;
         FScanStart = 0;
         FStopped = false;
@@ -182,7 +177,7 @@ TCVNFileThread::TEntry* TCVNFileThread::NextUnfinished(TWorkTime now) {
     }
     for (; FScanStart < FEntries.size(); ++FScanStart) {
         TEntry& entry = FEntries[FScanStart];
-        if (entry.Missing == 0)
+        if (entry.Missing.Empty())
             continue;
         if (entry.Failures > 0 && entry.RetryAt > now) {
             FNextRetry = std::min(FNextRetry, entry.RetryAt);
@@ -211,8 +206,7 @@ void TCVNFileThread::Run() {
             IdleWait(lock);
             continue;
         }
-        const TFileJob job{entry->Id, entry->Path,
-                           static_cast<TAlgorithm>(std::countr_zero(entry->Missing))};
+        const TFileJob job{entry->Id, entry->Path, *entry->Missing.First()};
         FCurrent = job.Id;
         FAbandon = false;
         Post({TFileEvent::Started, job.Id, job.Algorithm});
@@ -243,12 +237,11 @@ void TCVNFileThread::Run() {
         entry = Find(job.Id);
         if (entry == nullptr || FTerminated)
             continue;
-        const uint8_t bit = BitOf(job.Algorithm);
         switch (outcome.Kind) {
         case TFileEvent::Finished:
-            entry->Missing &= static_cast<uint8_t>(~bit);
-            FUnfinished -= entry->Missing == 0 ? 1 : 0;
-            entry->Known |= bit;
+            entry->Missing.Remove(job.Algorithm);
+            FUnfinished -= entry->Missing.Empty() ? 1 : 0;
+            entry->Known.Add(job.Algorithm);
             entry->Failures = 0;
             break;
         case TFileEvent::Failed:

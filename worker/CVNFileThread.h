@@ -60,9 +60,9 @@ private:
     struct TEntry {
         TRowId Id;
         std::filesystem::path Path;
-        uint8_t Missing = 0; // algorithm bits wanted and not yet computed
-        uint8_t Known = 0;   // algorithm bits computed
-        int Failures = 0;    // in a row
+        TAlgorithmSet Missing{}; // wanted and not yet computed
+        TAlgorithmSet Known{};   // computed
+        int Failures = 0;        // in a row
         TWorkTime RetryAt{};
     };
 

@@ -1,4 +1,4 @@
-#include "hash/DigStream.h"
+#include "io/DigStream.h"
 #include "worker/FileWork.h"
 
 #include <system_error>

@@ -406,7 +406,8 @@ private slots:
         // The first selected row has no digest yet.
         QVERIFY(form.FileResultEdit->text().isEmpty());
         QCOMPARE(List(form)->Info(4)->FileName, paths[4]);
-        QVERIFY(List(form)->Info(4)->MD5Wanted && !List(form)->Info(4)->SHA1Wanted);
+        QVERIFY(List(form)->Info(4)->Wanted.Has(TAlgorithm::MD5) &&
+                !List(form)->Info(4)->Wanted.Has(TAlgorithm::SHA1));
     }
 
     // A dropped folder lists the files below it in the order of their paths' bytes, as one
@@ -777,7 +778,7 @@ private slots:
 
         Drop(form, {missing, blocked, denied, good});
         QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Failed", "Failed", "Done"}));
-        QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
+        QVERIFY(List(form)->Info(0)->Digests[TAlgorithm::MD5].isEmpty());
 
         // Rows added later are served; the failed rows above are not tried again meanwhile.
         const QString later = MakeFile(QStringLiteral("later"), "later");
@@ -791,8 +792,8 @@ private slots:
         probe->Deny(denied, false);
         ChooseAlgorithm(form, 1);
         QTRY_COMPARE(Statuses(form), QStringList({"Done", "Failed", "Done", "Done", "Done"}));
-        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "found"));
-        QCOMPARE(List(form)->Info(2)->SHA1Digest, RefereeDigest(1, "secret"));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, "found"));
+        QCOMPARE(List(form)->Info(2)->Digests[TAlgorithm::SHA1], RefereeDigest(1, "secret"));
         QCOMPARE(probe->CallsFor(blocked), 2);
     }
 
@@ -805,7 +806,7 @@ private slots:
         QTRY_COMPARE(Statuses(form), QStringList({"Failed"}));
         MakeFile(QStringLiteral("appearing"), "here");
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
-        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "here"));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, "here"));
     }
 
     // Cut short while it is read: the row fails, or, had the cut come first, holds the digest
@@ -818,7 +819,7 @@ private slots:
         QTRY_COMPARE(Statuses(form), QStringList({"Calculating..."}));
         QVERIFY(QFile::resize(path, 1 << 20));
         QTRY_VERIFY(Statuses(form) != QStringList({"Calculating..."}));
-        const QString digest = List(form)->Info(0)->MD5Digest;
+        const QString digest = List(form)->Info(0)->Digests[TAlgorithm::MD5];
         if (Statuses(form) == QStringList({"Failed"}))
             QVERIFY(digest.isEmpty());
         else
@@ -868,7 +869,7 @@ private slots:
             QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"other"}));
         }
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
-        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "other"));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, "other"));
         QCOMPARE(probe->CallsFor(work), 1);
     }
 
@@ -911,7 +912,7 @@ private slots:
         QTest::keyClick(&form, Qt::Key_Escape);
         QTRY_COMPARE(probe->LastOutcome(first), TComputeProbe::Abandoned);
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Waiting..."), 2));
-        QVERIFY(List(form)->Info(0)->MD5Digest.isEmpty());
+        QVERIFY(List(form)->Info(0)->Digests[TAlgorithm::MD5].isEmpty());
         QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Resume"));
         QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Resume (Esc)"));
         QTest::qWait(100);
@@ -933,7 +934,7 @@ private slots:
         }
         QCOMPARE(form.StopButton->accessibleName(), QStringLiteral("Stop"));
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), ask == 2 ? 3 : 2));
-        QCOMPARE(List(form)->Info(0)->MD5Digest, RefereeDigest(4, "first"));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, "first"));
         QCOMPARE(probe->CallsFor(first), ask == 3 ? 3 : 2);
 
         // Nothing left to stop (a digest of the other algorithm may still be under way): Esc in
@@ -1189,7 +1190,8 @@ private slots:
         Drop(form, {file});
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
         form.FileComparisonEdit->setText(pasted);
-        QTRY_COMPARE(List(form)->Info(0)->CRC32ISODigest, QStringLiteral("6C844E92"));
+        QTRY_COMPARE(List(form)->Info(0)->Digests[TAlgorithm::CRC32ISO],
+                     QStringLiteral("6C844E92"));
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
         const QString hint =
             form.FileAlgorithmHint->isHidden() ? QString() : form.FileAlgorithmHint->text();

@@ -3,6 +3,7 @@
 #include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
 #include "app/WindowSettings.h"
+#include "hash/Algorithm.h"
 #include "i18n/unitCVNLanguages.h"
 
 #include <QAbstractItemModel>
@@ -253,6 +254,23 @@ private slots:
         Item(&form, "AlgorithmGroup", algorithm)->click();
         QCOMPARE(form.TextResultEdit->text(), expected);
         QCOMPARE(form.TextResultEdit->text().size(), digestLength[algorithm]);
+    }
+
+    // Every row of the algorithm table that the window offers is chosen by its item, which
+    // shows its digest; the items and the rows offered are the same.
+    void everyOfferedAlgorithmIsReachable() {
+        TCVNMainForm form;
+        form.TextEdit->setText(QStringLiteral("abc"));
+        int offered = 0;
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            if (!row.WindowItem)
+                continue;
+            ++offered;
+            Item(&form, "AlgorithmGroup", *row.WindowItem)->click();
+            QCOMPARE(form.TextResultEdit->text(),
+                     QString::fromStdString(DigestOfBuffer(row.Id, "abc", 3)));
+        }
+        QCOMPARE(form.AlgorithmGroup->findChildren<QRadioButton*>().size(), offered);
     }
 
     // Characters the encoding cannot carry are hashed as it carries them, and named beside the
@@ -698,6 +716,8 @@ private slots:
                           "AddFolder=/no/such/folder\n"
                           "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
             << created;
+        QTest::newRow("an algorithm item no algorithm has")
+            << QByteArray("[General]\nAlgorithm=7\n") << created;
         QTest::newRow("off every screen")
             << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
             << QSize(700, 400);

@@ -1,5 +1,5 @@
 // End to end: runs the built corvanth-sum in a folder of fixture files.
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -76,6 +76,18 @@ std::string ExpectedDigest(TAlgorithm algorithm, std::string_view data) {
     unsigned length = 0;
     EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr), 1);
     return Lower(UpperHex(digest, length));
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The extension without its dot; empty for none.
+std::string ExtensionOf(const std::string& name) {
+    const std::string extension = fs::path(name).extension().string();
+    return extension.empty() ? extension : extension.substr(1);
 }
 
 std::string UpperHexOf(TAlgorithm algorithm, std::string_view data) {
@@ -570,6 +582,32 @@ TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
                        "found\n");
 }
 
+// Every row of the algorithm table is reachable by its name, its tag and its list names: each
+// row's digest is printed, written as a tagged and as a plain line, and the lines read back.
+TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {
+    for (const TAlgorithmInfo& row : ::Algorithms()) {
+        SCOPED_TRACE(row.Name);
+        const std::string digest = Lower(DigestOfBuffer(row.Id, "abc", 3));
+        const std::string name(row.Name);
+        const TRun plain = Run({"-a", name, "abc"});
+        EXPECT_EQ(plain.Out, digest + "  abc\n");
+        const TRun tagged = Run({"--tag", "-a", name, "abc"});
+        EXPECT_EQ(tagged.Out, std::string(row.Tag) + " (abc) = " + digest + "\n");
+        EXPECT_EQ(Run({"-c"}, tagged.Out).Out, "abc: OK\n");
+
+        // A list named for the algorithm reads plain lines as its, whatever their length.
+        std::vector<std::string> lists;
+        for (const std::string_view listName : row.ListNames)
+            lists.push_back(Upper(std::string(listName)));
+        for (const std::string_view extension : row.Extensions)
+            lists.push_back("list." + std::string(extension));
+        for (const std::string& list : lists) {
+            Write(list, ExtensionOf(list) == "sfv" ? "abc " + digest + "\n" : plain.Out);
+            EXPECT_EQ(Run({"-c", list}).Out, "abc: OK\n") << list;
+        }
+    }
+}
+
 TEST_F(SumProgram, StandardCRC32LinesOfAnotherToolAreAccepted) {
     const TRun sfv = RunPeer("rhash", {"--crc32", "--sfv", "abc", "digits", "big"});
     ASSERT_EQ(sfv.Status, 0) << sfv.Err;
@@ -759,7 +797,7 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const std::string hint = "Try 'corvanth-sum --help' for more information.\n";
     const std::pair<Args, std::string> usageErrors[] = {
         {{"-a", "crc16", "abc"},
-         "invalid algorithm 'crc16' (choose crc32, crc32-iso, sha1, sha256, sha512 or md5)"},
+         "invalid algorithm 'crc16' (choose crc32, sha1, sha256, sha512, md5 or crc32-iso)"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
         {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},

@@ -2,7 +2,7 @@
 // the test registration chooses through the locale (CORVANTH_EXPECTED_ACP tells which).
 
 #include "ProgramRun.h"
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Locale.h"

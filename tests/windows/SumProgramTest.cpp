@@ -3,8 +3,8 @@
 // standard input, and the version resource found through the program's own path.
 
 #include "ProgramRun.h"
-#include "hash/DigStream.h"
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
+#include "io/DigStream.h"
 #include "platform/AsciiText.h"
 #include "platform/Executable.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hash/DigStream.h"
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 #include "hash/LaneHasher.h"
+#include "io/DigStream.h"
 
 #include <cstdint>
 #include <exception>

@@ -1,36 +1,16 @@
 #pragma once
 
+#include "io/ChunkSource.h"
+#include "io/StreamErrors.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 class TReadAhead;
-
-// Errors of the stream layer.
-class EStreamError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// "Cannot open file \"%s\". %s": the absolute file name, then the system's error text.
-class EFOpenError : public EStreamError {
-public:
-    EFOpenError(const std::filesystem::path& fileName, const std::string& systemText);
-    // The system's reason alone, without the file name.
-    const std::string& SystemText() const { return FSystemText; }
-
-private:
-    std::string FSystemText;
-};
-
-// "Stream read error": fewer bytes could be read than were required, or the system failed.
-class EReadError : public EStreamError {
-public:
-    EReadError();
-};
 
 // The name to hand the system's open call. On Windows a path too long for the plain Win32 form
 // is made absolute and given the \\?\ prefix (\\?\UNC\ for a share), which lifts the
@@ -149,7 +129,7 @@ private:
 
 // TReadToEnd's rule over a file stream, without the copy: the bytes are handed out where the
 // stream holds them.
-class TFileReadToEnd {
+class TFileReadToEnd final : public TChunkSource {
 public:
     // Takes the size the file reported when it was opened.
     explicit TFileReadToEnd(TFileStream& stream)
@@ -158,11 +138,37 @@ public:
     // Up to count bytes, valid until the next call; empty only at the end, then again. Raises
     // EReadError on a failure or where the file shrank. Runtime cost: as ReadView, plus one size
     // query at the end.
-    std::span<const uint8_t> Next(int64_t count);
+    std::span<const uint8_t> Next(int64_t count) override;
+    int64_t ReportedEnd() const override { return FReportedSize; }
     int64_t ReportedSize() const { return FReportedSize; }
 
 private:
     TFileStream& FStream;
     const int64_t FReportedSize;
     bool FEnded = false;
+};
+
+// Any stream's bytes through a buffer of the source's own, wiped when the source goes: from the
+// stream's position to its end as TReadToEnd finds it, or exactly size bytes (ReadBuffer's rule:
+// fewer raise EReadError). Runtime cost: a copy of each byte into the buffer.
+class TStreamChunks final : public TChunkSource {
+public:
+    // Reads to the end; asks the stream's size and position once, now.
+    explicit TStreamChunks(TStream& stream);
+    // Reads exactly size bytes from the stream's position.
+    TStreamChunks(TStream& stream, int64_t size);
+    ~TStreamChunks() override;
+    TStreamChunks(const TStreamChunks&) = delete;
+    TStreamChunks& operator=(const TStreamChunks&) = delete;
+
+    std::span<const uint8_t> Next(int64_t count) override;
+    int64_t ReportedEnd() const override { return FEnd; }
+    bool ExactEnd() const override { return !FToEnd; }
+
+private:
+    TStream& FStream;
+    std::optional<TReadToEnd> FToEnd;
+    int64_t FPosition;
+    int64_t FEnd;
+    std::string FBuffer;
 };

@@ -1,7 +1,7 @@
-#include "hash/DigStream.h"
+#include "io/DigStream.h"
 
 #include "hash/DigUtil.h"
-#include "hash/ReadAhead.h"
+#include "io/ReadAhead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,26 +21,38 @@
 
 namespace {
 
-std::string NameText(const std::filesystem::path& fileName) {
-    std::error_code ignored;
-    std::filesystem::path expanded = std::filesystem::absolute(fileName, ignored);
-    if (expanded.empty())
-        expanded = fileName;
-    const std::u8string text = expanded.u8string();
-    return std::string(text.begin(), text.end());
+// The system's error of the last failed call. On Windows the common reasons are told in the
+// words of the C runtime, as on other systems, so every front end names them alike.
+std::error_code LastSystemError() {
+#ifdef _WIN32
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return std::make_error_code(std::errc::permission_denied);
+    default:
+        return std::error_code(static_cast<int>(error), std::system_category());
+    }
+#else
+    return std::error_code(errno, std::generic_category());
+#endif
 }
 
-std::string SystemText(int code) {
-    return std::system_category().message(code);
+// Reading stopped short of the count asked: the end, unless the stream reports less than it did
+// at the start, then it was cut short while it was read. A file that holds fewer bytes than it
+// reports (proc, sys) still reports as much at its end.
+void CheckEnd(TStream& stream, int64_t reportedAtStart) {
+    if (stream.Size() < reportedAtStart)
+        throw EReadError();
 }
 
 } // namespace
-
-EFOpenError::EFOpenError(const std::filesystem::path& fileName, const std::string& systemText)
-    : EStreamError("Cannot open file \"" + NameText(fileName) + "\". " + systemText),
-      FSystemText(systemText) {}
-
-EReadError::EReadError() : EStreamError("Stream read error") {}
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
     auto* bytes = static_cast<uint8_t*>(buffer);
@@ -64,10 +76,7 @@ int64_t TReadToEnd::Read(void* buffer, int64_t count) {
             done += n;
             continue;
         }
-        // A file that holds fewer bytes than it reports still reports as much at its end; one
-        // that was cut short reports less.
-        if (FStream.Size() < FReportedSize)
-            throw EReadError();
+        CheckEnd(FStream, FReportedSize);
         FEnded = true;
     }
     return done;
@@ -108,7 +117,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (FHandle == INVALID_HANDLE_VALUE)
-        throw EFOpenError(fileName, SystemText(static_cast<int>(GetLastError())));
+        throw EFOpenError(fileName, LastSystemError());
     LARGE_INTEGER size;
     if (GetFileSizeEx(FHandle, &size)) {
         FOpenedSize = size.QuadPart;
@@ -155,7 +164,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
         FHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0)
-        throw EFOpenError(fileName, SystemText(errno));
+        throw EFOpenError(fileName, LastSystemError());
     // A folder opens for reading on POSIX; it is not a file to hash.
     struct stat info;
     int code = 0;
@@ -165,7 +174,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
         code = EISDIR;
     if (code != 0) {
         ::close(FHandle);
-        throw EFOpenError(fileName, SystemText(code));
+        throw EFOpenError(fileName, std::error_code(code, std::generic_category()));
     }
     FOpenedSize = info.st_size;
     FRegular = S_ISREG(info.st_mode);
@@ -297,9 +306,38 @@ std::span<const uint8_t> TFileReadToEnd::Next(int64_t count) {
         return {};
     const std::span<const uint8_t> bytes = FStream.ReadView(count);
     if (bytes.empty() && count > 0) {
-        if (FStream.Size() < FReportedSize)
-            throw EReadError();
+        CheckEnd(FStream, FReportedSize);
         FEnded = true;
     }
     return bytes;
+}
+
+TStreamChunks::TStreamChunks(TStream& stream)
+    : FStream(stream), FToEnd(std::in_place, stream), FPosition(stream.Position()),
+      FEnd(std::max(FPosition, FToEnd->ReportedSize())) {}
+
+TStreamChunks::TStreamChunks(TStream& stream, int64_t size)
+    : FStream(stream), FPosition(stream.Position()), FEnd(FPosition + size) {}
+
+TStreamChunks::~TStreamChunks() {
+    WipeByteString(FBuffer);
+}
+
+std::span<const uint8_t> TStreamChunks::Next(int64_t count) {
+    if (!FToEnd)
+        count = std::min(count, FEnd - FPosition);
+    if (count <= 0)
+        return {};
+    if (static_cast<int64_t>(FBuffer.size()) < count) {
+        WipeByteString(FBuffer);
+        FBuffer.resize(static_cast<std::size_t>(count));
+    }
+    int64_t n = count;
+    if (FToEnd)
+        n = FToEnd->Read(FBuffer.data(), count);
+    else
+        FStream.ReadBuffer(FBuffer.data(), count);
+    FPosition += n;
+    FEnd = std::max(FEnd, FPosition);
+    return {reinterpret_cast<const uint8_t*>(FBuffer.data()), static_cast<std::size_t>(n)};
 }

@@ -1,7 +1,7 @@
-#include "hash/ReadAhead.h"
+#include "io/ReadAhead.h"
 
-#include "hash/DigStream.h"
 #include "hash/DigUtil.h"
+#include "io/StreamErrors.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,9 +1,10 @@
-#include "cli/HashInputs.h"
+#include "filehash/HashInputs.h"
 
-#include "cli/InputFile.h"
-#include "cli/OrderedJobs.h"
-#include "cli/StreamDigest.h"
-#include "hash/FileLanes.h"
+#include "filehash/FileLanes.h"
+#include "filehash/OrderedJobs.h"
+#include "filehash/StreamDigest.h"
+#include "io/InputFile.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,22 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The failure in the system's words where possible ("No such file or directory", "Is a
-// directory", "Permission denied").
-THashOutcome Failure(const std::string& name, const std::exception& error) {
+// directory", "Permission denied"), from the error of the one open that failed.
+THashOutcome Failure(const std::exception& error) {
     THashOutcome outcome;
-    std::error_code code;
-    if (const auto* systemError = dynamic_cast<const std::system_error*>(&error)) {
-        code = systemError->code();
-    } else if (name != "-") {
-        // The engine's open error carries more than the reason; opening again tells it alone.
-        try {
-            OpenInput(PathOfArgument(name));
-        } catch (const std::system_error& openError) {
-            code = openError.code();
-        }
-    }
-    outcome.Reason = code ? code.message() : error.what();
-    outcome.Missing = code == std::errc::no_such_file_or_directory;
+    outcome.Reason = FailureReasonOf(error);
+    outcome.Missing = FailureCodeOf(error) == std::errc::no_such_file_or_directory;
     return outcome;
 }
 
@@ -60,7 +50,7 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
         else
             outcome.Digest = DigestOfStream(input.Algorithm, OpenInput(path).get());
     } catch (const std::exception& error) {
-        outcome = Failure(input.Name, error);
+        outcome = Failure(error);
     }
     return outcome;
 }
@@ -140,7 +130,7 @@ TBatchOutcomes OutcomesOfBatch(const std::vector<THashInput>& inputs, const TBat
             try {
                 std::rethrow_exception(results[i].Error);
             } catch (const std::exception& error) {
-                outcome = Failure(inputs[batch.First + taken[i]].Name, error);
+                outcome = Failure(error);
             }
         }
         waiting = std::move(left);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/AtomicWait.h"
+#include "platform/AtomicWait.h"
 
 #include <atomic>
 #include <cstddef>
@@ -9,10 +9,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-// The number of processors this process may run on (its affinity mask where the system has
-// one, else what the standard library reports); at least 1.
-unsigned UsableCores();
 
 // Runs work on a sequence of items on several threads and delivers the results in the order of
 // the items, whatever order they finish in; with one job it is a plain loop on the calling

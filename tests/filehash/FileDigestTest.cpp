@@ -1,9 +1,11 @@
 // The compute step shared by the window and corvanth-sum, and HashFile beneath it.
 
+#include "filehash/FileDigest.h"
 #include "HashTestSupport.h"
+#include "filehash/HashInputs.h"
+#include "filehash/HashStream.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
-#include "hash/FileDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +24,6 @@ std::string CRCHex(const std::string& bytes) {
     std::snprintf(text, sizeof text, "%08X",
                   CRCOfBuffer(7, bytes.data(), static_cast<uint32_t>(bytes.size())));
     return text;
-}
-
-TEST(AlgorithmIndex, ZeroToThreeAsTheyAreAnythingElseMD5) {
-    const std::pair<int, TAlgorithm> rows[] = {{0, TAlgorithm::CRC32},  {1, TAlgorithm::SHA1},
-                                               {2, TAlgorithm::SHA256}, {3, TAlgorithm::SHA512},
-                                               {4, TAlgorithm::MD5},    {-1, TAlgorithm::MD5},
-                                               {99, TAlgorithm::MD5}};
-    for (const auto& [index, algorithm] : rows)
-        EXPECT_EQ(AlgorithmOfIndex(index), algorithm) << index;
 }
 
 TEST(BufferDigest, EveryAlgorithm) {
@@ -59,9 +52,8 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
           5 * block + 12345}) {
         const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
         const std::filesystem::path file = Write(std::to_string(length) + ".bin", bytes);
-        for (const TAlgorithm algorithm :
-             {TAlgorithm::CRC32, TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512,
-              TAlgorithm::MD5, TAlgorithm::CRC32ISO}) {
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            const TAlgorithm algorithm = row.Id;
             const std::string expected = DigestOfBuffer(algorithm, bytes.data(), length);
             EXPECT_EQ(DigestOfFile(algorithm, file), expected)
                 << "algorithm " << int(algorithm) << ", " << length << " bytes";
@@ -88,12 +80,10 @@ TEST(SystemFileDigest, ProcAndSysFilesAreReadToTheirEnd) {
         const std::string bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;
-        for (int index = 0; index <= 4; ++index) {
-            const TAlgorithm algorithm = AlgorithmOfIndex(index);
-            EXPECT_EQ(DigestOfFile(algorithm, name),
-                      DigestOfBuffer(algorithm, bytes.data(), bytes.size()))
-                << name << ", algorithm " << index;
-        }
+        for (const TAlgorithmInfo& row : Algorithms())
+            EXPECT_EQ(DigestOfFile(row.Id, name),
+                      DigestOfBuffer(row.Id, bytes.data(), bytes.size()))
+                << name << ", " << row.Name;
     }
 }
 
@@ -131,16 +121,16 @@ TEST_F(FileDigest, HashFileReadsWholeChunks) {
 
 TEST_F(FileDigest, FailuresRaiseForEveryAlgorithm) {
     const std::filesystem::path missing = FDir / "missing";
-    for (int index = 0; index <= 4; ++index) {
-        const TAlgorithm algorithm = AlgorithmOfIndex(index);
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        const TAlgorithm algorithm = row.Id;
         try {
             DigestOfFile(algorithm, missing);
-            ADD_FAILURE() << "missing file hashed, algorithm " << index;
+            ADD_FAILURE() << "missing file hashed, " << row.Name;
         } catch (const EFOpenError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Cannot open file \"" + missing.string() + "\". " + MissingFileReason());
         }
-        EXPECT_THROW(DigestOfFile(algorithm, FDir), EFOpenError) << index;
+        EXPECT_THROW(DigestOfFile(algorithm, FDir), EFOpenError) << row.Name;
     }
 }
 
@@ -148,11 +138,9 @@ TEST_F(FileDigest, AbandonedDigestsRaiseInsteadOfReturning) {
     const std::filesystem::path file = Write("big", RandomBytes(50000, 9));
     const std::filesystem::path empty = Write("empty", "");
     const std::atomic<bool> abandon{true};
-    for (int index = 0; index <= 4; ++index) {
-        EXPECT_THROW(DigestOfFile(AlgorithmOfIndex(index), file, &abandon), EDigestAbandoned)
-            << index;
-        EXPECT_THROW(DigestOfFile(AlgorithmOfIndex(index), empty, &abandon), EDigestAbandoned)
-            << index;
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        EXPECT_THROW(DigestOfFile(row.Id, file, &abandon), EDigestAbandoned) << row.Name;
+        EXPECT_THROW(DigestOfFile(row.Id, empty, &abandon), EDigestAbandoned) << row.Name;
     }
     const std::atomic<bool> goOn{false};
     EXPECT_EQ(DigestOfFile(TAlgorithm::SHA256, file, &goOn),
@@ -171,12 +159,11 @@ TEST_F(FileDigest, ProgressForEveryAlgorithm) {
     };
     const std::string bytes = RandomBytes(100000, 11);
     const std::filesystem::path file = Write("progress", bytes);
-    for (int index = 0; index <= 4; ++index) {
-        SCOPED_TRACE(index);
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        SCOPED_TRACE(row.Name);
         TRecordingSink sink;
         const std::atomic<bool> goOn{false};
-        EXPECT_EQ(DigestOfFile(AlgorithmOfIndex(index), file, &goOn, &sink),
-                  DigestOfFile(AlgorithmOfIndex(index), file));
+        EXPECT_EQ(DigestOfFile(row.Id, file, &goOn, &sink), DigestOfFile(row.Id, file));
         ASSERT_GE(sink.Reports.size(), 3u);
         EXPECT_EQ(sink.Reports.front(), (std::array<int64_t, 3>{0, 100000, 0}));
         EXPECT_EQ(sink.Reports.back(), (std::array<int64_t, 3>{0, 100000, 100000}));
@@ -209,6 +196,43 @@ TEST(FailureReason, TheSystemsWordsWithoutTheFileName) {
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_EQ(FailureReasonOf(e), MissingFileReason());
+    }
+}
+
+// A file that cannot be opened is classified from the error of its one open: the list's compute
+// step (the window) and HashInputs (corvanth-sum) give the same reason, and only a missing file
+// counts as missing.
+TEST_F(FileDigest, FailuresAreClassifiedFromTheOneOpen) {
+    const std::filesystem::path file = Write("plain", "x");
+    const struct {
+        std::filesystem::path Path;
+        bool Missing;
+    } rows[] = {{FDir / "missing", true},
+                {FDir / "missing-folder" / "x", true},
+                {FDir, false},
+#ifndef _WIN32 // Windows does not tell a file on the way from a missing folder
+                {file / "below-a-file", false},
+#endif
+                {FDir / std::string(300, 'n'), false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Path.string().substr(0, 80));
+        std::string windowReason;
+        try {
+            DigestOfFile(TAlgorithm::SHA256, row.Path);
+            ADD_FAILURE() << "hashed";
+        } catch (const std::exception& error) {
+            windowReason = FailureReasonOf(error);
+            EXPECT_EQ(FailureCodeOf(error) == std::errc::no_such_file_or_directory, row.Missing);
+        }
+        for (const TAlgorithm algorithm : {TAlgorithm::SHA256, TAlgorithm::MD5}) {
+            // MD5 goes through the lanes where this CPU has them.
+            std::vector<THashInput> inputs(20, THashInput{row.Path.string(), algorithm});
+            HashInputs(inputs, 2, [&](std::size_t, THashOutcome outcome) {
+                EXPECT_TRUE(outcome.Digest.empty());
+                EXPECT_EQ(outcome.Reason, windowReason);
+                EXPECT_EQ(outcome.Missing, row.Missing);
+            });
+        }
     }
 }
 

@@ -1,9 +1,10 @@
 // HashStream over synthetic streams, and the file stream underneath HashFile.
 
 #include "HashTestSupport.h"
+#include "filehash/HashStream.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
-#include "hash/ReadAhead.h"
+#include "io/ReadAhead.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "hash/FileLanes.h"
+#include "filehash/FileLanes.h"
 
 #include "hash/DigFmt.h"
-#include "hash/DigStream.h"
 #include "hash/DigUtil.h"
+#include "io/DigStream.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,21 +11,8 @@
 
 namespace {
 
-std::optional<TCompressAlgorithm> LaneAlgorithm(TAlgorithm algorithm) {
-    switch (algorithm) {
-    case TAlgorithm::MD5:
-        return TCompressAlgorithm::MD5;
-    case TAlgorithm::SHA1:
-        return TCompressAlgorithm::SHA1;
-    case TAlgorithm::SHA256:
-        return TCompressAlgorithm::SHA256;
-    default:
-        return std::nullopt;
-    }
-}
-
 const TLanePath& PathFor(TAlgorithm algorithm) {
-    const std::optional<TCompressAlgorithm> lanes = LaneAlgorithm(algorithm);
+    const std::optional<TCompressAlgorithm> lanes = InfoOf(algorithm).Lanes;
     const TLanePath* path = lanes ? PreferredLanePath(*lanes) : nullptr;
     if (path == nullptr)
         throw EDigException("No multi-buffer compression for this hash");
@@ -47,12 +34,12 @@ constexpr int64_t BufferCapacity = TFileLanes::LaneFileLimit + TFileStream::Bloc
 } // namespace
 
 bool TFileLanes::Serve(TAlgorithm algorithm) {
-    const std::optional<TCompressAlgorithm> lanes = LaneAlgorithm(algorithm);
+    const std::optional<TCompressAlgorithm> lanes = InfoOf(algorithm).Lanes;
     return lanes && PreferredLanePath(*lanes) != nullptr && !LanesTurnedOff();
 }
 
 TFileLanes::TFileLanes(TAlgorithm algorithm)
-    : FAlgorithm(algorithm), FHasher(*LaneAlgorithm(algorithm), PathFor(algorithm)) {}
+    : FAlgorithm(algorithm), FHasher(*InfoOf(algorithm).Lanes, PathFor(algorithm)) {}
 
 TFileLanes::~TFileLanes() {
     for (std::size_t i = 0; i < FBuffers.size(); ++i)

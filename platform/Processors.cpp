@@ -1,4 +1,4 @@
-#include "cli/OrderedJobs.h"
+#include "platform/Processors.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -10,6 +10,8 @@
 #else
 #include <sched.h>
 #endif
+
+#include <thread>
 
 unsigned UsableCores() {
 #ifdef _WIN32

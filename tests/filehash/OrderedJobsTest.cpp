@@ -1,4 +1,4 @@
-#include "cli/OrderedJobs.h"
+#include "filehash/OrderedJobs.h"
 
 #include <gtest/gtest.h>
 

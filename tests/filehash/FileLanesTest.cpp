@@ -1,8 +1,8 @@
 // Files through the lanes: each outcome is what DigestOfFile gives for the same file, digest or
 // error, whether the file shares the lanes or is too large to.
 
+#include "filehash/FileLanes.h"
 #include "HashTestSupport.h"
-#include "hash/FileLanes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hash/FileDigest.h"
+#include "filehash/FileDigest.h"
 
 #include <cstdio>
 #include <string>

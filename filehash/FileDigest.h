@@ -1,0 +1,37 @@
+#pragma once
+
+#include "filehash/ReadLoop.h"
+#include "hash/Algorithm.h"
+#include "io/DigStream.h"
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+// The compute step that the window and corvanth-sum share.
+
+// Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
+// reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
+// EDigestAbandoned once *abandon is true, checked at least once per read chunk; never returns a
+// digest of part of the file. A progress sink is told the position before each read chunk of at
+// most 64 KiB, with the size reported so far as the end, and the end once done; it costs one
+// virtual call each time, and nothing when there is none.
+std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                         const std::atomic<bool>* abandon = nullptr,
+                         TProgressSink* progress = nullptr);
+// How DigestOfFile reads a file for the algorithm: DefaultReadPlan, without the read-ahead
+// thread where it does not pay.
+TReadPlan ReadPlanFor(TAlgorithm algorithm);
+// The same, reading the file as the plan says (see TReadPlan).
+std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress,
+                                 const TReadPlan& plan);
+
+// The reason a file digest failed, in the system's words where there are some ("No such file or
+// directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read
+// error").
+std::string FailureReasonOf(const std::exception& error);
+// The system's error behind a failure; empty where there is none.
+std::error_code FailureCodeOf(const std::exception& error);
