@@ -5,8 +5,9 @@ CTEST_FLAGS ?= --output-on-failure -j2
 # The sanitizer and fuzzing builds use clang, so two compilers check every change.
 CLANG_CXX   ?= clang++-14
 FUZZ_SECONDS ?= 30
+SOAK_SECONDS ?= 600
 
-.PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz bench run clean \
+.PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
 	format windows windows-i686 test-windows package package-windows test-package
 
 all: configure
@@ -45,6 +46,11 @@ fuzz: deps
 	cmake --build build-fuzz --target corvanth-fuzzers
 	fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
 
+# Random use of the window under Xvfb for SOAK_SECONDS (default 600) on a folder of 20,000
+# files; every digest shown is checked with coreutils afterwards. Not part of the tests.
+soak: all
+	xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD)/tests/app/corvanth-soak $(SOAK_SECONDS)
+
 bench: all
 	$(BUILD)/bench/corvanth-bench
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/corvanth-bench-filelist
@@ -54,6 +60,7 @@ bench: all
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
 	bench/compare-many $(BUILD)/corvanth-sum
+	bench/check-memory $(BUILD)/corvanth-sum
 
 # Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
 # cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.

@@ -53,6 +53,7 @@ TCVNAboutForm::TCVNAboutForm(QWidget* owner)
 }
 
 void TCVNAboutForm::FormCreate() {
+    ShowLabelsAsPlainText();
     const std::string version = ExecutableVersion();
     if (!version.empty()) {
         VersionLabel->setVisible(true);

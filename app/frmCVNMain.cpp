@@ -342,6 +342,7 @@ void TCVNMainForm::ConnectHandlers() {
 }
 
 void TCVNMainForm::FormCreate() {
+    ShowLabelsAsPlainText({FileAlgorithmHint});
     const auto caption = [this](auto* control, const char* key) {
         control->setText(Translate(QLatin1String(key), control->text()));
     };
@@ -854,6 +855,7 @@ void TCVNMainForm::ShowNote(const QString& objectName, const QString& text) {
     // Not modal: the files that were found are listed and worked on meanwhile.
     auto* note =
         new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+    note->setTextFormat(Qt::PlainText); // translated words and file names, never markup
     note->setObjectName(objectName);
     note->setAttribute(Qt::WA_DeleteOnClose);
     note->setModal(false);

@@ -37,7 +37,7 @@ void FeedPath(benchmark::State& state, const TCRCPath* path) {
     CRCState crc;
     CRCPrepareKind(crc, Kind);
     for (auto _ : state) {
-        path->Feed(crc, data.data(), data.size());
+        path->Run(crc, data.data(), data.size());
         benchmark::DoNotOptimize(crc.Register);
     }
     SetRate(state, state.range(0));
@@ -67,8 +67,8 @@ void OfReader(benchmark::State& state) {
 }
 
 const bool Registered = [] {
-    for (const TCRCPath& path : CRCPaths()) {
-        auto* b = benchmark::RegisterBenchmark((std::string("CRC7/") + path.Name).c_str(), FeedPath,
+    for (const TCRCPath& path : CRCFeeds().Paths()) {
+        auto* b = benchmark::RegisterBenchmark(("CRC7/" + std::string(path.Name)).c_str(), FeedPath,
                                                &path);
         for (int64_t size : Sizes)
             b->Arg(size);

@@ -42,7 +42,7 @@ void SetRate(benchmark::State& state) {
 }
 
 void HashWith(benchmark::State& state, const TDigHashClass& hashClass,
-              const std::function<std::unique_ptr<TCompressPathOverride>()>& select) {
+              const std::function<std::shared_ptr<void>()>& select) {
     const auto selected = select();
     const auto length = static_cast<int32_t>(state.range(0));
     for (auto _ : state)
@@ -137,27 +137,30 @@ const bool Registered = [] {
                   {"SHA1", TCompressAlgorithm::SHA1, &THash_SHA1::Class()},
                   {"SHA256", TCompressAlgorithm::SHA256, &THash_SHA256::Class()}};
     for (const auto& row : rows32)
-        for (const TCompressPath32& path : CompressPaths32(row.Algorithm)) {
+        for (const TCompressPath32& path : Compressions32(row.Algorithm).Paths()) {
             const TCompressAlgorithm algorithm = row.Algorithm;
-            const TCompress32 compress = path.Compress;
+            const TCompress32 compress = path.Run;
             const TDigHashClass* hashClass = row.Class;
             Register(std::string(row.Name) + "/" + std::string(path.Name),
                      [=](benchmark::State& state) {
                          HashWith(state, *hashClass, [=] {
-                             return std::make_unique<TCompressPathOverride>(algorithm, compress);
+                             return std::make_shared<TCompressions32::TOverride>(
+                                 Compressions32(algorithm), compress);
                          });
                      });
         }
     for (const char* name : {"SHA384", "SHA512"})
-        for (const TCompressPath64& path : CompressPathsSHA512()) {
-            const TCompress64 compress = path.Compress;
+        for (const TCompressPath64& path : CompressionsSHA512().Paths()) {
+            const TCompress64 compress = path.Run;
             const TDigHashClass* hashClass =
                 std::string(name) == "SHA384" ? &THash_SHA384::Class() : &THash_SHA512::Class();
-            Register(
-                std::string(name) + "/" + std::string(path.Name), [=](benchmark::State& state) {
-                    HashWith(state, *hashClass,
-                             [=] { return std::make_unique<TCompressPathOverride>(compress); });
-                });
+            Register(std::string(name) + "/" + std::string(path.Name),
+                     [=](benchmark::State& state) {
+                         HashWith(state, *hashClass, [=] {
+                             return std::make_shared<TCompressions64::TOverride>(
+                                 CompressionsSHA512(), compress);
+                         });
+                     });
         }
     RegisterEngines();
     const std::pair<const char*, TAlgorithm> program[] = {{"CRC32", TAlgorithm::CRC32},

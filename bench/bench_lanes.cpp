@@ -65,7 +65,7 @@ void InLanes(benchmark::State& state, TCompressAlgorithm algorithm, const TLaneP
 
 void OneByOne(benchmark::State& state, const TDigHashClass& hashClass, TCompressAlgorithm algorithm,
               TCompress32 compress) {
-    const TCompressPathOverride selected(algorithm, compress);
+    const TCompressions32::TOverride selected(Compressions32(algorithm), compress);
     const auto length = static_cast<int32_t>(state.range(0));
     for (auto _ : state)
         for (std::size_t m = 0; m < Messages; ++m)
@@ -89,14 +89,14 @@ const bool Registered = [] {
                 {"SHA256", TCompressAlgorithm::SHA256, &THash_SHA256::Class()}};
     for (const auto& row : rows) {
         const TCompressAlgorithm algorithm = row.Algorithm;
-        for (const TLanePath& path : LanePaths(algorithm))
+        for (const TLanePath& path : LaneCompressions(algorithm)->Paths())
             Register(
                 std::string(row.Name) + "/" + std::string(path.Name) + "x" +
                     std::to_string(path.Lanes),
                 [algorithm, path](benchmark::State& state) { InLanes(state, algorithm, path); });
-        for (const TCompressPath32& path : CompressPaths32(algorithm)) {
+        for (const TCompressPath32& path : Compressions32(algorithm).Paths()) {
             const TDigHashClass* hashClass = row.Class;
-            const TCompress32 compress = path.Compress;
+            const TCompress32 compress = path.Run;
             Register(
                 std::string(row.Name) + "/single-" + std::string(path.Name),
                 [=](benchmark::State& state) { OneByOne(state, *hashClass, algorithm, compress); });

@@ -1,6 +1,7 @@
 // Start-up of the window with hostile language files against a start with none: each case is a
 // fresh process (the program's own start: load the file, build and show the window), run in turn
-// with the others round after round; the medians of wall time and peak memory are reported.
+// with the others round after round; the medians of wall time and peak memory are reported. A
+// start that takes longer than a minute is stopped and shows as the minute, untranslated.
 //   usage: corvanth-bench-language [ROUNDS]
 #include "app/frmCVNMain.h"
 #include "i18n/unitCVNLanguages.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +30,7 @@ namespace {
 const std::string Translation = "[TCVNMainForm]\r\nExitButton.Caption=&Beenden\r\n";
 
 struct TCase {
-    const char* Name;
+    std::string Name;
     std::string File; // empty: no language file
 };
 
@@ -71,6 +73,31 @@ std::vector<TCase> MakeCases(const fs::path& folder) {
     add("100 MB of comments", "comments-100mb.txt", "", 1000000, comment);
     add("10 MB caption line", "caption-10mb.txt",
         "[TCVNMainForm]\r\nAboutButton.Caption=" + std::string(10 << 20, 'x') + "\r\n", 0, comment);
+    // Captions that would cost much to show as markup or as many lines, in the section that
+    // translates the window.
+    const auto addCaptions = [&](const std::string& name, const std::string& file,
+                                 const std::string& lines) {
+        std::ofstream(folder / file, std::ios::binary) << Translation << lines;
+        cases.push_back({name, (folder / file).string()});
+    };
+    for (int depth : {12, 16, 20}) {
+        std::string caption;
+        for (int i = 0; i < depth; ++i)
+            caption += "<table><tr><td>";
+        caption += "x";
+        for (int i = 0; i < depth; ++i)
+            caption += "</td></tr></table>";
+        addCaptions(std::to_string(depth) + " nested tables",
+                    ("tables-" + std::to_string(depth) + ".txt").c_str(),
+                    "FileLabel.Caption=" + caption + "\r\n");
+    }
+    std::string escapes;
+    for (int i = 0; i < 2090000; ++i)
+        escapes += "\\n";
+    addCaptions("2.09 million \\n, a label", "newlines-label.txt",
+                "FileLabel.Caption=" + escapes + "\r\n");
+    addCaptions("2.09 million \\n, a button", "newlines-button.txt",
+                "AboutButton.Caption=" + escapes + "\r\n");
     return cases;
 }
 
@@ -87,6 +114,9 @@ int Child(int argc, char** argv, const char* file) {
     return translated ? 0 : 1;
 }
 
+// Seconds after which a start is given up.
+constexpr unsigned TimeLimit = 60;
+
 struct TSample {
     double Seconds;
     long PeakKiB;
@@ -98,6 +128,7 @@ TSample Run(const char* self, const TCase& c) {
     const pid_t child = fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stderr);
+        alarm(TimeLimit); // a start that never ends counts as the limit
         execl(self, self, "--child", c.File.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -105,8 +136,10 @@ TSample Run(const char* self, const TCase& c) {
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return {took.count(), usage.ru_maxrss, false};
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s: the start failed\n", c.Name);
+        std::fprintf(stderr, "%s: the start failed\n", c.Name.c_str());
         std::exit(1);
     }
     return {took.count(), usage.ru_maxrss, WEXITSTATUS(status) == 0};
@@ -140,7 +173,7 @@ int main(int argc, char** argv) {
         }
     fs::remove_all(folder);
 
-    std::printf("%-26s %10s %10s %12s %11s\n", "case (median of runs)", "start s", "+ vs none",
+    std::printf("%-28s %10s %10s %12s %11s\n", "case (median of runs)", "start s", "+ vs none",
                 "peak MiB", "translated");
     double baseSeconds = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -153,7 +186,7 @@ int main(int argc, char** argv) {
         const double median = Median(seconds);
         if (i == 0)
             baseSeconds = median;
-        std::printf("%-26s %10.3f %10.3f %12.1f %11s\n", cases[i].Name, median,
+        std::printf("%-28s %10.3f %10.3f %12.1f %11s\n", cases[i].Name.c_str(), median,
                     median - baseSeconds, Median(peaks) / 1024.0,
                     samples[i].front().Translated ? "yes" : "no");
     }

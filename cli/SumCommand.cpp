@@ -11,13 +11,13 @@
 #include "platform/TextEncoding.h"
 #include "sums/FolderFiles.h"
 #include "sums/SumAlgorithms.h"
-#include "sums/SumFile.h"
 #include "sums/SumLine.h"
 #include "sums/SumParser.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -216,27 +216,79 @@ private:
             typeAlgorithm ? std::string(SumTag(*typeAlgorithm)) + " " : std::string();
 
         TSumParser parser(hint, chosen, fromStandardInput);
-        TSumLineReader reader(SourceOfStream(stream));
-        const TSumFileContent content = ReadSumLines(reader, parser);
-        std::vector<THashInput> inputs;
-        for (const TSumEntry& entry : content.Entries)
-            inputs.push_back({entry.Name, entry.Algorithm});
-        TNotes notes;
-        if (Options.CheckOutput == TCheckOutput::Warn)
-            for (const TSumFileContent::TImproper& improper : content.Improper)
-                notes.Add(improper.EntriesBefore,
-                          std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
-                              std::to_string(improper.Line) + ": improperly formatted " + type +
-                              "checksum line\n");
-
+        TSumLineReader reader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
+        const bool warn = Options.CheckOutput == TCheckOutput::Warn;
+
+        // The lines are checked as they are read. Each entry waits here with the notes of the
+        // improper lines before it until its verdict is due; notes after the last entry, or
+        // many in a row, take a place of their own, so that memory stays bounded.
+        struct TQueued {
+            std::optional<TSumEntry> Entry;
+            std::vector<std::string> Notes;
+        };
+        constexpr std::size_t MaxNotesInPlace = 256;
+        std::deque<TQueued> queued;
+        std::size_t entries = 0, improper = 0;
+        bool readFailed = false;
+        const auto next = [&]() -> std::optional<THashInput> {
+            if (readFailed) // the list ends at its read error
+                return std::nullopt;
+            TQueued item;
+            try {
+                TSumRawLine line;
+                TSumEntry entry;
+                while (item.Notes.size() < MaxNotesInPlace) {
+                    // Verdicts so far are shown before the list is waited for.
+                    if (!reader.Ready())
+                        Out.flush();
+                    if (!reader.Next(line))
+                        break;
+                    const TSumLineKind kind = parser.Parse(line, entry);
+                    if (kind == TSumLineKind::Entry) {
+                        item.Entry = std::move(entry);
+                        break;
+                    }
+                    if (kind == TSumLineKind::Improper) {
+                        ++improper;
+                        if (warn)
+                            item.Notes.push_back(
+                                std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
+                                std::to_string(line.Number) + ": improperly formatted " + type +
+                                "checksum line\n");
+                    }
+                }
+            } catch (const std::system_error&) {
+                readFailed = true;
+            }
+            if (!item.Entry && item.Notes.empty())
+                return std::nullopt;
+            THashInput input;
+            if (item.Entry) {
+                ++entries;
+                input = {item.Entry->Name, item.Entry->Algorithm, item.Entry->NameTooLong};
+            } else {
+                input.NotHashed = true;
+            }
+            queued.push_back(std::move(item));
+            return input;
+        };
+
         std::size_t unreadable = 0, mismatched = 0, matched = 0;
-        HashInputs(
-            inputs, Options.Jobs,
-            [&](std::size_t index, THashOutcome outcome) {
-                notes.WriteBefore(index, Out, Err);
-                const std::string& name = inputs[index].Name;
+        HashInputStream(
+            {next, [&] { return readFailed || reader.Ready(); }, std::nullopt}, Options.Jobs,
+            [&](std::size_t, const THashInput& input, THashOutcome outcome) {
+                const TQueued item = std::move(queued.front());
+                queued.pop_front();
+                if (!item.Notes.empty()) {
+                    Out.flush(); // keep the order of the two streams when they share a terminal
+                    for (const std::string& note : item.Notes)
+                        Err << note;
+                }
+                if (!item.Entry)
+                    return;
+                const std::string& name = input.Name;
                 if (outcome.Digest.empty() && outcome.Missing && Options.IgnoreMissing)
                     return;
                 if (outcome.Digest.empty()) {
@@ -246,35 +298,32 @@ private:
                         Out << StatusLine(name, "FAILED open or read") << '\n';
                     return;
                 }
-                const std::string& expected = content.Entries[index].Digest;
+                const std::string& expected = item.Entry->Digest;
                 const bool match = SameTextAscii<char>(outcome.Digest, expected);
                 (match ? matched : mismatched) += 1;
                 if (!status && (!match || !quiet))
                     Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
-                if (!match && !status && inputs[index].Algorithm == TAlgorithm::CRC32)
+                if (!match && !status && input.Algorithm == TAlgorithm::CRC32)
                     TellOtherCRC(name, expected);
             },
             &FLaneFill);
-        notes.WriteBefore(SIZE_MAX, Out, Err);
 
-        if (content.ReadFailed) {
+        if (readFailed) {
             Complain(listName, "read error");
             return false;
         }
-        if (inputs.empty()) {
+        if (entries == 0) {
             Complain(listName, "no properly formatted checksum lines found");
             return false;
         }
         if (!status) {
-            Warn(content.Improper.size(), "line is improperly formatted",
-                 "lines are improperly formatted");
+            Warn(improper, "line is improperly formatted", "lines are improperly formatted");
             Warn(unreadable, "listed file could not be read", "listed files could not be read");
             Warn(mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
             if (Options.IgnoreMissing && matched == 0)
                 Complain(listName, "no file was verified");
         }
-        return mismatched == 0 && unreadable == 0 &&
-               (!Options.Strict || content.Improper.empty()) &&
+        return mismatched == 0 && unreadable == 0 && (!Options.Strict || improper == 0) &&
                (!Options.IgnoreMissing || matched > 0);
     }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -33,6 +34,12 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
     TReadPlan plan = ReadPlanFor(input.Algorithm);
     plan.ReadAhead = plan.ReadAhead && readAhead;
     THashOutcome outcome;
+    if (input.NotHashed)
+        return outcome;
+    if (input.NameTooLong) {
+        outcome.Reason = std::make_error_code(std::errc::filename_too_long).message();
+        return outcome;
+    }
     try {
         if (input.Name == "-") {
             if (anyThread)
@@ -62,15 +69,19 @@ constexpr std::size_t JobWindow = 64;
 // only where that leaves the other jobs without work.
 constexpr std::size_t LaneBatch = 128;
 constexpr std::size_t MinLaneBatch = 16;
-// Batches in flight per job.
-constexpr std::size_t BatchWindow = 4;
 
-// A run of consecutive inputs, first to first + count, and their outcomes.
-struct TBatch {
+// Whether the input may go to the lanes, if it turns out to be a regular file.
+bool ForLanes(const THashInput& input) {
+    return input.Name != "-" && !input.NameTooLong && !input.NotHashed &&
+           TFileLanes::Serve(input.Algorithm);
+}
+
+// Consecutive inputs from First: a batch for the lanes, or one input that is not for them.
+struct TRun {
     std::size_t First = 0;
-    std::size_t Count = 0;
+    std::vector<THashInput> Inputs;
 };
-using TBatchOutcomes = std::vector<std::optional<THashOutcome>>;
+using TRunOutcomes = std::vector<std::optional<THashOutcome>>;
 
 // The lanes of the calling thread for the algorithm, kept with their buffers from batch to batch.
 TFileLanes& LanesFor(TAlgorithm algorithm) {
@@ -86,27 +97,25 @@ struct TLaneCounts {
     std::atomic<uint64_t> Computed{0};
 };
 
-// A batch's outcomes: its regular files whose algorithm the lanes serve go through the lanes, one
+// A run's outcomes: its regular files whose algorithm the lanes serve go through the lanes, one
 // algorithm at a time; the others as OutcomeOf hashes them.
-TBatchOutcomes OutcomesOfBatch(const std::vector<THashInput>& inputs, const TBatch& batch,
-                               bool readAhead, TLaneCounts& counts) {
-    TBatchOutcomes outcomes(batch.Count);
-    std::vector<std::size_t> waiting; // offsets in the batch left for the lanes
-    for (std::size_t k = 0; k < batch.Count; ++k) {
-        const THashInput& input = inputs[batch.First + k];
+TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts) {
+    TRunOutcomes outcomes(run.Inputs.size());
+    std::vector<std::size_t> waiting; // offsets in the run left for the lanes
+    for (std::size_t k = 0; k < run.Inputs.size(); ++k) {
+        const THashInput& input = run.Inputs[k];
         std::error_code error;
-        if (input.Name != "-" && TFileLanes::Serve(input.Algorithm) &&
-            fs::is_regular_file(fs::status(PathOfArgument(input.Name), error)))
+        if (ForLanes(input) && fs::is_regular_file(fs::status(PathOfArgument(input.Name), error)))
             waiting.push_back(k);
         else
             outcomes[k] = OutcomeOf(input, true, readAhead);
     }
     while (!waiting.empty()) {
-        const TAlgorithm algorithm = inputs[batch.First + waiting.front()].Algorithm;
+        const TAlgorithm algorithm = run.Inputs[waiting.front()].Algorithm;
         std::vector<fs::path> paths;
         std::vector<std::size_t> taken, left;
         for (std::size_t k : waiting) {
-            const THashInput& input = inputs[batch.First + k];
+            const THashInput& input = run.Inputs[k];
             if (input.Algorithm == algorithm) {
                 paths.push_back(PathOfArgument(input.Name));
                 taken.push_back(k);
@@ -138,69 +147,99 @@ TBatchOutcomes OutcomesOfBatch(const std::vector<THashInput>& inputs, const TBat
     return outcomes;
 }
 
-// As HashInputs, in batches of consecutive inputs: the job that takes a batch hashes its small
-// regular files side by side in its own lanes. A few batches per job at least, so that the jobs
-// share the work.
-void HashInLanes(const std::vector<THashInput>& inputs, unsigned jobs, bool readAhead,
-                 const std::function<void(std::size_t index, THashOutcome outcome)>& deliver,
-                 TLaneFill* fill) {
-    const std::size_t batchSize =
-        std::clamp<std::size_t>(inputs.size() / (std::size_t{4} * jobs), MinLaneBatch, LaneBatch);
+} // namespace
+
+void HashInputStream(const THashInputStream& stream, unsigned jobs,
+                     const std::function<void(std::size_t index, const THashInput& input,
+                                              THashOutcome outcome)>& deliver,
+                     TLaneFill* fill) {
+    if (jobs == 0)
+        jobs = UsableCores();
+    std::deque<THashInput> ahead; // taken from the stream, not yet in a run
+    std::size_t seen = 0;
+    bool exhausted = false;
+    const auto ready = [&] { return !stream.Ready || stream.Ready(); };
+    const auto pull = [&] {
+        if (exhausted)
+            return false;
+        std::optional<THashInput> input = stream.Next();
+        exhausted = !input;
+        if (input) {
+            ahead.push_back(std::move(*input));
+            ++seen;
+        }
+        return !exhausted;
+    };
+    // A look at the first few inputs, where they are there at once: fewer inputs than jobs need
+    // fewer jobs.
+    while (ahead.size() <= jobs && ready() && pull()) {
+    }
+    std::optional<std::size_t> count = stream.Count;
+    if (!count && exhausted)
+        count = seen;
+    if (count)
+        jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, *count));
+    // With several jobs the cores are busy hashing: a read-ahead thread per file would only add
+    // hand-overs (measured: more system time and context switches, no gain).
+    const bool readAhead = jobs <= 1;
+    // A few batches per job at least, so that the jobs share the work; of a stream of unknown
+    // length, by as many inputs as were seen so far.
+    const std::size_t jobCount = std::max(jobs, 1u);
+    const auto batchSize = [&] {
+        return std::clamp<std::size_t>(count.value_or(seen) / (std::size_t{4} * jobCount),
+                                       MinLaneBatch, LaneBatch);
+    };
+
     TLaneCounts counts;
     std::size_t next = 0;
-    TOrderedJobs<TBatch, TBatchOutcomes>::Run(
-        jobs, BatchWindow * jobs,
-        [&]() -> std::optional<TBatch> {
-            if (next == inputs.size())
+    TOrderedJobs<TRun, TRunOutcomes>::Run(
+        jobs, JobWindow * jobCount,
+        [&]() -> std::optional<TRun> {
+            if (ahead.empty() && !pull())
                 return std::nullopt;
-            const TBatch batch{next, std::min(batchSize, inputs.size() - next)};
-            next += batch.Count;
-            return batch;
+            TRun run{next, {}};
+            run.Inputs.push_back(std::move(ahead.front()));
+            ahead.pop_front();
+            // A batch ends where the stream would wait, so that what came is hashed meanwhile.
+            if (ForLanes(run.Inputs.front()))
+                while (run.Inputs.size() < batchSize() && (!ahead.empty() || (ready() && pull())) &&
+                       ForLanes(ahead.front())) {
+                    run.Inputs.push_back(std::move(ahead.front()));
+                    ahead.pop_front();
+                }
+            next += run.Inputs.size();
+            return run;
         },
-        [&](TBatch& batch) { return OutcomesOfBatch(inputs, batch, readAhead, counts); },
-        [&](TBatch& batch, TBatchOutcomes& outcomes) {
-            for (std::size_t k = 0; k < batch.Count; ++k) {
-                const std::size_t index = batch.First + k;
+        [&](TRun& run) { return OutcomesOfRun(run, readAhead, counts); },
+        [&](TRun& run, TRunOutcomes& outcomes) {
+            for (std::size_t k = 0; k < run.Inputs.size(); ++k) {
                 if (!outcomes[k])
-                    outcomes[k] = OutcomeOf(inputs[index], false, readAhead);
-                deliver(index, std::move(*outcomes[k]));
+                    outcomes[k] = OutcomeOf(run.Inputs[k], false, readAhead);
+                deliver(run.First + k, run.Inputs[k], std::move(*outcomes[k]));
             }
-        });
+        },
+        [&] { return !ahead.empty() || ready(); });
     if (fill != nullptr) {
         fill->Used += counts.Used;
         fill->Computed += counts.Computed;
     }
 }
 
-} // namespace
-
 void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
                 const std::function<void(std::size_t index, THashOutcome outcome)>& deliver,
                 TLaneFill* fill) {
-    if (jobs == 0)
-        jobs = UsableCores();
-    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, inputs.size()));
-    // With several jobs the cores are busy hashing: a read-ahead thread per file would only add
-    // hand-overs (measured: more system time and context switches, no gain).
-    const bool readAhead = jobs <= 1;
-    if (jobs > 0 && std::any_of(inputs.begin(), inputs.end(), [](const THashInput& input) {
-            return TFileLanes::Serve(input.Algorithm);
-        })) {
-        HashInLanes(inputs, jobs, readAhead, deliver, fill);
-        return;
-    }
     std::size_t next = 0;
-    TOrderedJobs<std::size_t, std::optional<THashOutcome>>::Run(
-        jobs, JobWindow * jobs,
-        [&]() -> std::optional<std::size_t> {
-            if (next == inputs.size())
-                return std::nullopt;
-            return next++;
+    HashInputStream(
+        {[&]() -> std::optional<THashInput> {
+             if (next == inputs.size())
+                 return std::nullopt;
+             return inputs[next++];
+         },
+         {},
+         inputs.size()},
+        jobs,
+        [&](std::size_t index, const THashInput&, THashOutcome outcome) {
+            deliver(index, std::move(outcome));
         },
-        [&](std::size_t& index) { return OutcomeOf(inputs[index], true, readAhead); },
-        [&](std::size_t& index, std::optional<THashOutcome>& outcome) {
-            if (!outcome)
-                outcome = OutcomeOf(inputs[index], false, readAhead);
-            deliver(index, std::move(*outcome));
-        });
+        fill);
 }

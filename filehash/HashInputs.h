@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 struct THashInput {
     std::string Name; // as given, UTF-8; "-" is standard input
     TAlgorithm Algorithm = TAlgorithm::MD5;
+    bool NameTooLong = false; // Name is only the start of a name no system accepts; not looked for
+    bool NotHashed = false;   // holds a place in the order only: nothing is read, no outcome
 };
 
 struct THashOutcome {
@@ -33,3 +36,20 @@ struct THashOutcome {
 void HashInputs(const std::vector<THashInput>& inputs, unsigned jobs,
                 const std::function<void(std::size_t index, THashOutcome outcome)>& deliver,
                 TLaneFill* fill = nullptr);
+
+// Inputs taken one by one as they are needed, on the calling thread.
+struct THashInputStream {
+    std::function<std::optional<THashInput>()> Next; // the next input; nothing at the end
+    // Whether Next would answer without waiting (a pipe with nothing written says no); while it
+    // says no and inputs are in flight, they are hashed and delivered first. Empty: always.
+    std::function<bool()> Ready;
+    std::optional<std::size_t> Count; // how many inputs there are, when known
+};
+
+// As HashInputs, with the inputs taken from the stream as room frees up, so that memory stays
+// bounded whatever its length, and each outcome is delivered as soon as it and those before it
+// are known. deliver gets the input too; a NotHashed one with an empty outcome.
+void HashInputStream(const THashInputStream& stream, unsigned jobs,
+                     const std::function<void(std::size_t index, const THashInput& input,
+                                              THashOutcome outcome)>& deliver,
+                     TLaneFill* fill = nullptr);

@@ -30,6 +30,15 @@ public:
     template <class FProduce, class FWork, class FDeliver>
     static void Run(unsigned jobs, std::size_t window, FProduce&& produce, FWork&& work,
                     FDeliver&& deliver) {
+        Run(jobs, window, produce, work, deliver, [] { return true; });
+    }
+
+    // ready() -> bool, on the calling thread: whether produce would answer without waiting.
+    // While it says no, the items in flight are worked and delivered before produce is called,
+    // so that a slow source does not hold back results that are known.
+    template <class FProduce, class FWork, class FDeliver, class FReady>
+    static void Run(unsigned jobs, std::size_t window, FProduce&& produce, FWork&& work,
+                    FDeliver&& deliver, FReady&& ready) {
         if (jobs <= 1) {
             while (std::optional<TItem> item = produce()) {
                 TResult result = work(*item);
@@ -39,7 +48,7 @@ public:
         }
         TOrderedJobs<TItem, TResult> run(window < jobs ? jobs : window);
         run.Start(jobs - 1, work);
-        run.Loop(produce, work, deliver);
+        run.Loop(produce, work, deliver, ready);
     }
 
 private:
@@ -112,12 +121,14 @@ private:
         }
     }
 
-    template <class FProduce, class FWork, class FDeliver>
-    void Loop(FProduce& produce, FWork& work, FDeliver& deliver) {
+    template <class FProduce, class FWork, class FDeliver, class FReady>
+    void Loop(FProduce& produce, FWork& work, FDeliver& deliver, FReady& ready) {
         bool exhausted = false;
         for (;;) {
-            // Keep the window full, so the helpers always find work.
-            while (!exhausted && FProduced.load() - FDelivered < FSlots.size()) {
+            // Keep the window full, so the helpers always find work, as far as the source can
+            // without waiting while results are due.
+            while (!exhausted && FProduced.load() - FDelivered < FSlots.size() &&
+                   (FProduced.load() == FDelivered || ready())) {
                 std::optional<TItem> item = produce();
                 if (!item) {
                     exhausted = true;

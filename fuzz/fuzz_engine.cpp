@@ -72,14 +72,14 @@ void CheckHash(int which, const uint8_t* data, std::size_t size, uint32_t seed) 
     const TRow& row = rows[which];
     const std::string expected = OpenSSLDigest(row.Md, data, size);
     if (row.Algorithm == TCompressAlgorithm::SHA512) {
-        for (const TCompressPath64& path : CompressPathsSHA512()) {
-            const TCompressPathOverride use(path.Compress);
+        for (const TCompressPath64& path : CompressionsSHA512().Paths()) {
+            const TCompressions64::TOverride use(CompressionsSHA512(), path.Run);
             if (SplitDigest(row.Class, data, size, seed) != expected)
                 std::abort();
         }
     } else {
-        for (const TCompressPath32& path : CompressPaths32(row.Algorithm)) {
-            const TCompressPathOverride use(row.Algorithm, path.Compress);
+        for (const TCompressPath32& path : Compressions32(row.Algorithm).Paths()) {
+            const TCompressions32::TOverride use(Compressions32(row.Algorithm), path.Run);
             if (SplitDigest(row.Class, data, size, seed) != expected)
                 std::abort();
         }
@@ -93,10 +93,10 @@ void CheckHash(int which, const uint8_t* data, std::size_t size, uint32_t seed) 
 }
 
 void CheckCRC(CRCKind kind, const uint8_t* data, std::size_t size, uint32_t seed) {
-    const std::span<const TCRCPath> paths = CRCPaths();
+    const std::span<const TCRCPath> paths = CRCFeeds().Paths();
     CRCState reference;
     CRCPrepareKind(reference, kind);
-    paths[0].Feed(reference, data, size); // byte-wise, in one run
+    paths.back().Run(reference, data, size); // byte-wise, in one run
     const uint32_t expected = CRCFeed(reference, nullptr, 0);
     for (const TCRCPath& path : paths) {
         CRCState state;
@@ -104,7 +104,7 @@ void CheckCRC(CRCKind kind, const uint8_t* data, std::size_t size, uint32_t seed
         TSplits splits(seed);
         for (std::size_t done = 0; done < size;) {
             const std::size_t n = splits.Next(size - done);
-            path.Feed(state, data + done, n);
+            path.Run(state, data + done, n);
             done += n;
         }
         if (CRCFeed(state, nullptr, 0) != expected)

@@ -61,11 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TSumRawLine line;
     TSumEntry entry;
     while (reader.Next(line)) {
-        if (line.Text.size() > MaxSumLineLength || (line.Overlong && !line.Text.empty()))
+        if (line.Text.size() > MaxSumLineLength + 1 + OverlongTailLength ||
+            line.Overlong != (line.CutAt > 0) || line.CutAt > line.Text.size())
             std::abort();
         if (parser.Parse(line, entry) != TSumLineKind::Entry)
             continue;
-        if (line.Overlong || line.Text.find('\0') != std::string::npos ||
+        // A name cut short names no file; it is only reported.
+        if (entry.NameTooLong && (!line.Overlong || !entry.Name.ends_with("...")))
+            std::abort();
+        if (entry.NameTooLong)
+            continue;
+        if (line.Text.find('\0') != std::string::npos ||
             entry.Name.find('\0') != std::string::npos || !AllHex(entry.Digest) ||
             entry.Digest.size() != DigestTextLength(entry.Algorithm) ||
             (chosen && entry.Algorithm != *chosen))

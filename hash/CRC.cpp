@@ -170,29 +170,25 @@ void FeedFolding(CRCState& s, const uint8_t* p, size_t n) {
 }
 #endif
 
-struct TPathList {
-    TCRCPath Items[4];
-    size_t Count = 0;
-};
-
-TPathList AvailablePaths() {
-    TPathList list;
-    list.Items[list.Count++] = {"bytewise", FeedBytewise};
-    list.Items[list.Count++] = {"slice8", FeedSlice};
 #if defined(CORVANTH_CRC_FOLD_X86)
+bool HasClmul() {
     const TCpuFeatures& cpu = CpuFeatures();
-    if (cpu.SSE41 && cpu.PCLMUL)
-        list.Items[list.Count++] = {"clmul", FeedFolding<CRCFoldClmul>};
-    if (cpu.SSE41 && cpu.PCLMUL && cpu.VPCLMUL && cpu.AVX512 && cpu.BMI2)
-        list.Items[list.Count++] = {"vpclmul512", FeedFolding<CRCFoldVpclmul>};
+    return cpu.SSE41 && cpu.PCLMUL;
+}
+bool HasVpclmul512() {
+    const TCpuFeatures& cpu = CpuFeatures();
+    return HasClmul() && cpu.VPCLMUL && cpu.AVX512 && cpu.BMI2;
+}
 #endif
-    return list;
-}
 
-const TPathList& Paths() {
-    static const TPathList list = AvailablePaths();
-    return list;
-}
+const TCRCPath AllPaths[] = {
+#if defined(CORVANTH_CRC_FOLD_X86)
+    {"vpclmul512", FeedFolding<CRCFoldVpclmul>, HasVpclmul512},
+    {"clmul", FeedFolding<CRCFoldClmul>, HasClmul},
+#endif
+    {"slice8", FeedSlice, nullptr},
+    {"bytewise", FeedBytewise, nullptr},
+};
 
 uint32_t Finished(const CRCState& s) {
     return (s.Register ^ s.FinalXor) & s.Mask;
@@ -200,13 +196,9 @@ uint32_t Finished(const CRCState& s) {
 
 } // namespace
 
-std::span<const TCRCPath> CRCPaths() {
-    return {Paths().Items, Paths().Count};
-}
-
-const TCRCPath& CRCActivePath() {
-    static const TCRCPath& active = Paths().Items[Paths().Count - 1];
-    return active;
+const TCRCFeeds& CRCFeeds() {
+    static const TCRCFeeds feeds(AllPaths);
+    return feeds;
 }
 
 bool CRCPrepare(CRCState& state, uint32_t polynomial, uint32_t width, uint32_t initValue,
@@ -244,7 +236,7 @@ bool CRCPrepareKind(CRCState& state, CRCKind kind) {
 
 uint32_t CRCFeed(CRCState& state, const void* data, uint32_t count) {
     if (count != 0 && data != nullptr)
-        CRCActivePath().Feed(state, static_cast<const uint8_t*>(data), count);
+        CRCFeeds().Active()(state, static_cast<const uint8_t*>(data), count);
     return Finished(state);
 }
 

@@ -4,19 +4,16 @@
 // that the byte-wise loop gives, so tests and benchmarks can take them one by one.
 
 #include "hash/CRC.h"
+#include "hash/Dispatch.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-struct TCRCPath {
-    const char* Name;
-    // Runs state.Register over the bytes; count may be 0.
-    void (*Feed)(CRCState& state, const uint8_t* data, size_t count);
-};
+// Runs state.Register over the bytes; count may be 0.
+using TCRCFeed = void (*)(CRCState& state, const uint8_t* data, size_t count);
+using TCRCPath = TKernelPath<TCRCFeed>;
+using TCRCFeeds = TKernelDispatch<TCRCFeed>;
 
-// The paths this machine can run, the byte-wise reference first and the fastest last.
-std::span<const TCRCPath> CRCPaths();
-
-// The path CRCFeed uses, chosen once: the last of CRCPaths().
-const TCRCPath& CRCActivePath();
+// The paths this machine can run, the fastest first and the byte-wise reference last; CRCFeed
+// uses the active one.
+const TCRCFeeds& CRCFeeds();

@@ -166,7 +166,7 @@ void THash_MD5::Compress(const uint8_t* block) {
 }
 
 void THash_MD5::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompress32(TCompressAlgorithm::MD5)(State, blocks, count);
+    Compressions32(TCompressAlgorithm::MD5).Active()(State, blocks, count);
 }
 
 // THash_SHA, THash_SHA1
@@ -193,7 +193,7 @@ void THash_SHA::CompressBlocks(const uint8_t* blocks, std::size_t count) {
     if (&HashClass() == &SHAClass)
         SHA0CompressPortable(State, blocks, count);
     else
-        ActiveCompress32(TCompressAlgorithm::SHA1)(State, blocks, count);
+        Compressions32(TCompressAlgorithm::SHA1).Active()(State, blocks, count);
 }
 
 void THash_SHA::PadAndClose() {
@@ -221,7 +221,7 @@ void THash_SHA256::Compress(const uint8_t* block) {
 }
 
 void THash_SHA256::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompress32(TCompressAlgorithm::SHA256)(State, blocks, count);
+    Compressions32(TCompressAlgorithm::SHA256).Active()(State, blocks, count);
 }
 
 void THash_SHA256::ResetState() {
@@ -273,7 +273,7 @@ void THash_SHA384::Compress(const uint8_t* block) {
 }
 
 void THash_SHA384::CompressBlocks(const uint8_t* blocks, std::size_t count) {
-    ActiveCompressSHA512()(State, blocks, count);
+    CompressionsSHA512().Active()(State, blocks, count);
 }
 
 void THash_SHA384::ResetState() {

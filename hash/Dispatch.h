@@ -3,7 +3,8 @@
 // The one shape of every choice between CPU-specific implementations: hash compressions, lanes,
 // CRC folding and the kernels of every other algorithm. A family lists its paths once, fast ones
 // first, each with the test of the CPU features it needs, "portable" always last; the choice is
-// made once per process, and a test can run any usable path through the whole engine.
+// made once per process, and a test can run any usable path through the whole engine. The one
+// switch for all of them is CORVANTH_PORTABLE (see CpuFeatures).
 
 #include "hash/CpuFeatures.h"
 
@@ -16,6 +17,7 @@ struct TKernelPath {
     std::string_view Name;
     Function Run;
     bool (*Usable)(); // none: usable on every CPU
+    int Lanes = 1;    // messages one call works on side by side (multi-buffer paths)
 };
 
 template <class Function>

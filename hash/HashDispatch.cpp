@@ -1,10 +1,8 @@
 #include "hash/HashDispatch.h"
 
 #include "hash/CpuFeatures.h"
+#include "hash/DigUtil.h"
 #include "hash/HashFastPaths.h"
-#include "hash/UsablePaths.h"
-
-#include <vector>
 
 namespace {
 
@@ -37,83 +35,24 @@ constexpr TCompressPath32 AllSHA256[] = {{"portable", SHA256CompressPortable, nu
 constexpr TCompressPath64 AllSHA512[] = {{"portable", SHA512CompressPortable, nullptr}};
 #endif
 
-struct TPathTables {
-    std::vector<TCompressPath32> MD5 = UsablePaths(AllMD5);
-    std::vector<TCompressPath32> SHA1 = UsablePaths(AllSHA1);
-    std::vector<TCompressPath32> SHA256 = UsablePaths(AllSHA256);
-    std::vector<TCompressPath64> SHA512 = UsablePaths(AllSHA512);
-};
-
-const TPathTables& Tables() {
-    static const TPathTables tables;
-    return tables;
-}
-
-struct TChosen {
-    TCompress32 Chosen32[4]; // indexed by TCompressAlgorithm; SHA-512's slot stays empty
-    TCompress64 ChosenSHA512;
-};
-
-const TChosen& Chosen() {
-    static const TChosen chosen{{Tables().MD5.front().Compress, Tables().SHA1.front().Compress,
-                                 Tables().SHA256.front().Compress, nullptr},
-                                Tables().SHA512.front().Compress};
-    return chosen;
-}
-
-thread_local TCompress32 Override32[4] = {};
-thread_local TCompress64 OverrideSHA512 = nullptr;
-
-std::size_t Index32(TCompressAlgorithm algorithm) {
-    return static_cast<std::size_t>(algorithm);
-}
-
 } // namespace
 
-std::span<const TCompressPath32> CompressPaths32(TCompressAlgorithm algorithm) {
+const TCompressions32& Compressions32(TCompressAlgorithm algorithm) {
+    static const TCompressions32 md5(AllMD5), sha1(AllSHA1), sha256(AllSHA256);
     switch (algorithm) {
     case TCompressAlgorithm::MD5:
-        return Tables().MD5;
+        return md5;
     case TCompressAlgorithm::SHA1:
-        return Tables().SHA1;
+        return sha1;
     case TCompressAlgorithm::SHA256:
-        return Tables().SHA256;
+        return sha256;
     case TCompressAlgorithm::SHA512:
         break;
     }
-    return {};
+    throw EDigException("No compression of 32-bit state words for this algorithm");
 }
 
-std::span<const TCompressPath64> CompressPathsSHA512() {
-    return Tables().SHA512;
-}
-
-TCompress32 ActiveCompress32(TCompressAlgorithm algorithm) {
-    const std::size_t i = Index32(algorithm);
-    if (TCompress32 chosen = Override32[i])
-        return chosen;
-    return Chosen().Chosen32[i];
-}
-
-TCompress64 ActiveCompressSHA512() {
-    if (OverrideSHA512 != nullptr)
-        return OverrideSHA512;
-    return Chosen().ChosenSHA512;
-}
-
-TCompressPathOverride::TCompressPathOverride(TCompressAlgorithm algorithm, TCompress32 compress)
-    : FAlgorithm(algorithm), FPrevious32(Override32[Index32(algorithm)]) {
-    Override32[Index32(algorithm)] = compress;
-}
-
-TCompressPathOverride::TCompressPathOverride(TCompress64 compress)
-    : FAlgorithm(TCompressAlgorithm::SHA512), FPrevious64(OverrideSHA512) {
-    OverrideSHA512 = compress;
-}
-
-TCompressPathOverride::~TCompressPathOverride() {
-    if (FAlgorithm == TCompressAlgorithm::SHA512)
-        OverrideSHA512 = FPrevious64;
-    else
-        Override32[Index32(FAlgorithm)] = FPrevious32;
+const TCompressions64& CompressionsSHA512() {
+    static const TCompressions64 sha512(AllSHA512);
+    return sha512;
 }

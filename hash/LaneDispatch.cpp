@@ -2,9 +2,6 @@
 
 #include "hash/CpuFeatures.h"
 #include "hash/HashFastPaths.h"
-#include "hash/UsablePaths.h"
-
-#include <vector>
 
 namespace {
 
@@ -16,58 +13,49 @@ bool HasAVX2() {
     return CpuFeatures().AVX2 && CpuFeatures().BMI2;
 }
 
-constexpr TLanePath AllMD5[] = {{"avx512", 16, MD5LanesAVX512, HasAVX512},
-                                {"avx2", 8, MD5LanesAVX2, HasAVX2},
-                                {"portable", PortableLanes, MD5LanesPortable, nullptr}};
-constexpr TLanePath AllSHA1[] = {{"avx512", 16, SHA1LanesAVX512, HasAVX512},
-                                 {"avx2", 8, SHA1LanesAVX2, HasAVX2},
-                                 {"portable", PortableLanes, SHA1LanesPortable, nullptr}};
-constexpr TLanePath AllSHA256[] = {{"avx512", 16, SHA256LanesAVX512, HasAVX512},
-                                   {"avx2", 8, SHA256LanesAVX2, HasAVX2},
-                                   {"portable", PortableLanes, SHA256LanesPortable, nullptr}};
+constexpr TLanePath AllMD5[] = {{"avx512", MD5LanesAVX512, HasAVX512, 16},
+                                {"avx2", MD5LanesAVX2, HasAVX2, 8},
+                                {"portable", MD5LanesPortable, nullptr, PortableLanes}};
+constexpr TLanePath AllSHA1[] = {{"avx512", SHA1LanesAVX512, HasAVX512, 16},
+                                 {"avx2", SHA1LanesAVX2, HasAVX2, 8},
+                                 {"portable", SHA1LanesPortable, nullptr, PortableLanes}};
+constexpr TLanePath AllSHA256[] = {{"avx512", SHA256LanesAVX512, HasAVX512, 16},
+                                   {"avx2", SHA256LanesAVX2, HasAVX2, 8},
+                                   {"portable", SHA256LanesPortable, nullptr, PortableLanes}};
 #else
-constexpr TLanePath AllMD5[] = {{"portable", PortableLanes, MD5LanesPortable, nullptr}};
-constexpr TLanePath AllSHA1[] = {{"portable", PortableLanes, SHA1LanesPortable, nullptr}};
-constexpr TLanePath AllSHA256[] = {{"portable", PortableLanes, SHA256LanesPortable, nullptr}};
+constexpr TLanePath AllMD5[] = {{"portable", MD5LanesPortable, nullptr, PortableLanes}};
+constexpr TLanePath AllSHA1[] = {{"portable", SHA1LanesPortable, nullptr, PortableLanes}};
+constexpr TLanePath AllSHA256[] = {{"portable", SHA256LanesPortable, nullptr, PortableLanes}};
 #endif
-
-struct TLaneTables {
-    std::vector<TLanePath> MD5 = UsablePaths(AllMD5);
-    std::vector<TLanePath> SHA1 = UsablePaths(AllSHA1);
-    std::vector<TLanePath> SHA256 = UsablePaths(AllSHA256);
-};
-
-const TLaneTables& Tables() {
-    static const TLaneTables tables;
-    return tables;
-}
 
 } // namespace
 
-std::span<const TLanePath> LanePaths(TCompressAlgorithm algorithm) {
+const TLaneCompressions* LaneCompressions(TCompressAlgorithm algorithm) {
+    static const TLaneCompressions md5(AllMD5), sha1(AllSHA1), sha256(AllSHA256);
     switch (algorithm) {
     case TCompressAlgorithm::MD5:
-        return Tables().MD5;
+        return &md5;
     case TCompressAlgorithm::SHA1:
-        return Tables().SHA1;
+        return &sha1;
     case TCompressAlgorithm::SHA256:
-        return Tables().SHA256;
+        return &sha256;
     case TCompressAlgorithm::SHA512:
         break;
     }
-    return {};
+    return nullptr;
 }
 
 const TLanePath* PreferredLanePath(TCompressAlgorithm algorithm) {
-    const std::span<const TLanePath> paths = LanePaths(algorithm);
-    if (paths.empty())
+    const TLaneCompressions* lanes = LaneCompressions(algorithm);
+    if (lanes == nullptr)
         return nullptr;
+    const std::span<const TLanePath> paths = lanes->Paths();
     // Measured here (corvanth-bench, Lanes/...): sixteen lanes beat SHA-NI by 4 to 6 times for
     // SHA-1 and 2 to 3 times for SHA-256, eight lanes beat it for SHA-1 (about 2 times) but reach
     // only 0.65 to 0.95 of its speed for SHA-256, so SHA-NI keeps that case.
     const TLanePath& widest = paths.front();
     if (algorithm == TCompressAlgorithm::SHA256 && widest.Lanes < 16 &&
-        CompressPaths32(algorithm).front().Name == "shani")
+        Compressions32(algorithm).Paths().front().Name == "shani")
         return nullptr;
     return &widest;
 }

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 // The multi-buffer compressions: one call compresses count consecutive blocks of several
 // independent messages at once, one message per lane of the CPU's vector registers.
@@ -16,16 +14,11 @@
 // must still point to count readable blocks (its state is then meaningless).
 using TLaneCompress = void (*)(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 
-struct TLanePath {
-    std::string_view Name;
-    int Lanes;
-    TLaneCompress Compress;
-    bool (*Usable)(); // none: usable on every CPU
-};
+using TLanePath = TKernelPath<TLaneCompress>;
+using TLaneCompressions = TKernelDispatch<TLaneCompress>;
 
-// The paths of an algorithm that this CPU can run, widest first, "portable" always present and
-// last. Empty for SHA-512.
-std::span<const TLanePath> LanePaths(TCompressAlgorithm algorithm);
+// The paths of an algorithm, widest first, "portable" always present and last; none for SHA-512.
+const TLaneCompressions* LaneCompressions(TCompressAlgorithm algorithm);
 
 // The path to hash many messages with on this CPU, or nullptr when hashing them one by one with
 // the single-stream compression is faster (measured: see bench/bench_lanes.cpp).

@@ -146,7 +146,7 @@ void TLaneHasher::Run(TLaneFeed& feed) {
             }
         for (std::size_t i = 0; i < FLanes.size(); ++i)
             pointers[i] = FLanes[i].Active ? FLanes[i].Next : busy;
-        FPath.Compress(FState.data(), pointers.data(), count);
+        FPath.Run(FState.data(), pointers.data(), count);
         for (TLane& lane : FLanes)
             if (lane.Active) {
                 lane.Next += 64 * count;

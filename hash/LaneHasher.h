@@ -38,7 +38,7 @@ struct TLaneFill {
 
 class TLaneHasher {
 public:
-    // algorithm is MD5, SHA1 or SHA256; path one of LanePaths(algorithm).
+    // algorithm is MD5, SHA1 or SHA256; path one of LaneCompressions(algorithm).
     TLaneHasher(TCompressAlgorithm algorithm, const TLanePath& path);
     ~TLaneHasher();
     TLaneHasher(const TLaneHasher&) = delete;

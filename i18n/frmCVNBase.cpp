@@ -6,7 +6,10 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPointer>
+
+#include <algorithm>
 
 #ifdef _WIN32
 #include <cstdlib>
@@ -85,6 +88,12 @@ int TCVNBaseForm::ShowModal() {
 void TCVNBaseForm::SetModalResult(int result) {
     FModalResult = result;
     close();
+}
+
+void TCVNBaseForm::ShowLabelsAsPlainText(std::initializer_list<const QLabel*> except) {
+    for (QLabel* label : findChildren<QLabel*>())
+        if (std::find(except.begin(), except.end(), label) == except.end())
+            label->setTextFormat(Qt::PlainText);
 }
 
 void TCVNBaseForm::hideEvent(QHideEvent* event) {

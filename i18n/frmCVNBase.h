@@ -3,7 +3,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+
 class QEventLoop;
+class QLabel;
 
 // The common base of the program's windows: the system's message font, and translated texts
 // looked up under the window's own class name.
@@ -32,6 +35,12 @@ public:
     void SetModalResult(int result);
 
 protected:
+    // Makes every label of the window show its text as written: markup that a language file
+    // puts in a caption is not interpreted, so it can neither stall the start (nested markup
+    // costs exponential time to lay out) nor change the window's look. Labels that show markup
+    // of their own, with translated parts escaped, are named in except.
+    void ShowLabelsAsPlainText(std::initializer_list<const QLabel*> except = {});
+
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -243,6 +243,11 @@ QString ReadLangString(const QString& section, const QString& key, const QString
     QString value = defaultValue;
     if (const TLanguageFile* file = LanguageFile())
         file->Find(section, key, value);
+    if (value.size() > MaxLanguageValueLength) {
+        value.truncate(MaxLanguageValueLength);
+        if (value.back().isHighSurrogate())
+            value.chop(1);
+    }
     return value.replace(QStringLiteral("\\n"), QStringLiteral("\r\n"));
 }
 

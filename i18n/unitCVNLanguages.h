@@ -65,7 +65,13 @@ bool QtTranslationLoaded();
 // Releases the language file and removes Qt's translation.
 void ReleaseLanguageFile();
 
-// The translated text, or the default; "\n" becomes CR LF in either.
+// The most characters of a value that ReadLangString hands out. No text of the windows comes
+// near it (a full translation's longest is some hundred), and a caption of millions of characters
+// or lines would take seconds and hundreds of megabytes to lay out.
+inline constexpr qsizetype MaxLanguageValueLength = 4096;
+
+// The translated text, or the default; "\n" becomes CR LF in either. A value is cut to its first
+// MaxLanguageValueLength characters first. Runtime cost O(value length).
 QString ReadLangString(const QString& section, const QString& key, const QString& defaultValue);
 
 // "0407.txt": the locale identifier in upper-case hex, at least four digits.

@@ -81,9 +81,32 @@ int CreateTemporary(const fs::path& path, fs::path& temporary) {
     return -1;
 }
 
+// The file a chain of symbolic links ends at, as writing through path would reach it; path itself
+// when it is no link. A link that leads nowhere, or to a folder, is refused: replacing it would
+// lose the link, and a new file where it points is not what its user asked for.
+fs::path FinalTarget(const fs::path& path) {
+    fs::path target = path;
+    int hops = 0;
+    for (; fs::is_symlink(fs::symlink_status(target)); ++hops) {
+        if (hops == 40) // as the system gives up on a loop
+            Raise(ELOOP);
+        const fs::path link = fs::read_symlink(target);
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    if (hops > 0) {
+        const fs::file_status status = fs::status(target);
+        if (!fs::exists(status))
+            Raise(ENOENT);
+        if (fs::is_directory(status))
+            Raise(EISDIR);
+    }
+    return target;
+}
+
 } // namespace
 
-void WriteFileAtomically(const fs::path& path, std::string_view content) {
+void WriteFileAtomically(const fs::path& link, std::string_view content) {
+    const fs::path path = FinalTarget(link);
     fs::path temporary;
     const int fd = CreateTemporary(path, temporary);
     if (fd < 0)

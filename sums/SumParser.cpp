@@ -55,9 +55,9 @@ TSumParser::TSumParser(const TSumFileHint& hint, std::optional<TAlgorithm> chose
     : SFV(hint.SFV), Named(hint.Algorithm), Chosen(chosen), FromStandardInput(fromStandardInput) {}
 
 TSumLineKind TSumParser::Parse(const TSumRawLine& line, TSumEntry& entry) {
-    if (line.Overlong)
-        return TSumLineKind::Improper;
     const std::string_view text = line.Text;
+    Line = text;
+    Cut = line.Overlong ? line.CutAt : std::string_view::npos;
     if (text.empty() || text.front() == (SFV ? ';' : '#'))
         return TSumLineKind::Ignored;
     if (text.find('\0') != std::string_view::npos)
@@ -120,17 +120,9 @@ TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
         binary = s[i++] == '*';
     }
 
-    std::string_view name = s.substr(i);
-    std::optional<std::string> unescaped;
-    if (escaped) {
-        unescaped = Unescaped(name);
-        if (!unescaped)
-            return TSumLineKind::Improper;
-    }
-    if (!AllHex(digest))
+    if (!AllHex(digest) || !TakeName(s.substr(i), escaped, entry))
         return TSumLineKind::Improper;
     entry.Digest = std::string(digest);
-    entry.Name = unescaped ? std::move(*unescaped) : std::string(name);
     entry.Algorithm = *algorithm;
     entry.Binary = binary;
     return TSumLineKind::Entry;
@@ -155,14 +147,9 @@ TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, TAlgorith
     if (digest.size() != DigestTextLength(algorithm) || !AllHex(digest))
         return TSumLineKind::Improper;
 
-    std::optional<std::string> unescaped;
-    if (escaped) {
-        unescaped = Unescaped(name);
-        if (!unescaped)
-            return TSumLineKind::Improper;
-    }
+    if (!TakeName(name, escaped, entry))
+        return TSumLineKind::Improper;
     entry.Digest = std::string(digest);
-    entry.Name = unescaped ? std::move(*unescaped) : std::string(name);
     entry.Algorithm = algorithm;
     entry.Binary = false;
     return TSumLineKind::Entry;
@@ -186,9 +173,31 @@ TSumLineKind TSumParser::ParseSFVLine(std::string_view s, TSumEntry& entry) cons
     if (!algorithm || nameEnd == 0 || digest.size() != DigestTextLength(*algorithm) ||
         !AllHex(digest))
         return TSumLineKind::Improper;
+    TakeName(s.substr(0, nameEnd), false, entry);
     entry.Digest = std::string(digest);
-    entry.Name = std::string(s.substr(0, nameEnd));
     entry.Algorithm = *algorithm;
     entry.Binary = false;
     return TSumLineKind::Entry;
+}
+
+// The name as written, unescaped when the line says so. Where the line was cut inside the name,
+// its start stands for it, its escapes judged as far as they are whole.
+bool TSumParser::TakeName(std::string_view written, bool escaped, TSumEntry& entry) const {
+    const std::size_t at = static_cast<std::size_t>(written.data() - Line.data());
+    entry.NameTooLong = Cut != std::string_view::npos && Cut < at + written.size();
+    if (entry.NameTooLong) {
+        written = written.substr(0, Cut > at ? Cut - at : 0);
+        std::optional<std::string> start = escaped ? Unescaped(written) : std::string(written);
+        if (!start && !written.empty()) // an escape cut in two
+            start = Unescaped(written.substr(0, written.size() - 1));
+        if (!start)
+            return false;
+        entry.Name = std::move(*start) + "...";
+        return true;
+    }
+    std::optional<std::string> name = escaped ? Unescaped(written) : std::string(written);
+    if (!name)
+        return false;
+    entry.Name = std::move(*name);
+    return true;
 }

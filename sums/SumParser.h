@@ -21,6 +21,9 @@ struct TSumEntry {
     std::string Name;   // unescaped
     TAlgorithm Algorithm{};
     bool Binary = false; // written with the '*' marker
+    // The line was too long to keep and its name was cut: Name holds the name's start and
+    // "...". No system accepts a name that long, so no file is looked for.
+    bool NameTooLong = false;
 };
 
 enum class TSumLineKind { Entry, Ignored, Improper };
@@ -35,9 +38,10 @@ public:
                         std::optional<TAlgorithm> chosen = std::nullopt,
                         bool fromStandardInput = false);
 
-    // Reads one line into entry (when it is an Entry). A line with a NUL byte, or overlong, is
-    // improperly formatted. Whether a line in the BSD reversed format is accepted depends on
-    // the lines before it, as with coreutils: the first entry decides for the file.
+    // Reads one line into entry (when it is an Entry). A line with a NUL byte is improperly
+    // formatted; an overlong line is read as far as it was kept (see TSumEntry::NameTooLong).
+    // Whether a line in the BSD reversed format is accepted depends on the lines before it, as with
+    // coreutils: the first entry decides for the file.
     TSumLineKind Parse(const TSumRawLine& line, TSumEntry& entry);
 
 private:
@@ -45,11 +49,14 @@ private:
     TSumLineKind ParseTagged(std::string_view rest, bool escaped, TAlgorithm algorithm,
                              TSumEntry& entry) const;
     TSumLineKind ParseSFVLine(std::string_view line, TSumEntry& entry) const;
+    bool TakeName(std::string_view written, bool escaped, TSumEntry& entry) const;
     std::optional<TAlgorithm> UntaggedAlgorithm(std::string_view digestStart) const;
 
     bool SFV;
     std::optional<TAlgorithm> Named;
     std::optional<TAlgorithm> Chosen;
     bool FromStandardInput;
-    int Reversed = -1; // BSD reversed format: -1 not known yet, 0 no, 1 yes
+    int Reversed = -1;                        // BSD reversed format: -1 not known yet, 0 no, 1 yes
+    std::string_view Line;                    // the line being parsed
+    std::size_t Cut = std::string_view::npos; // where its bytes were passed over, if they were
 };

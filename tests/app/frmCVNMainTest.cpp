@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -498,6 +499,43 @@ private slots:
         // A label takes the size of its new text.
         QCOMPARE(form.FileLabel->size(), form.FileLabel->sizeHint());
         QCOMPARE(form.FileLabel->pos(), QPoint(16, 16));
+    }
+
+    // Captions of a hostile language file (under the size cap) are shown as written, not as
+    // markup: nested tables cost exponential time to lay out (a second at 12, for good at 20).
+    // A caption of millions of lines is cut, as it took seconds and hundreds of megabytes to
+    // lay out. The About box takes its texts the same way.
+    void hostileCaptions() {
+        QString tables;
+        for (int i = 0; i < 12; ++i)
+            tables += QStringLiteral("<table><tr><td>");
+        tables += QLatin1Char('x');
+        for (int i = 0; i < 12; ++i)
+            tables += QStringLiteral("</td></tr></table>");
+        const QTemporaryDir folder;
+        const QString name = folder.filePath(QStringLiteral("hostile.txt"));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[TCVNMainForm]\r\nFileLabel.Caption=" + tables.toLatin1() +
+                   "\r\nFileResultLabel.Caption=" + QByteArray("\\n").repeated(2090000) +
+                   "\r\n[TCVNAboutForm]\r\nCommentLabel.Caption=" + tables.toLatin1() + "\r\n");
+        file.close();
+        QVERIFY(LoadLanguageFile(name));
+
+        TCVNMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.FileLabel->text(), tables);
+        QCOMPARE(form.FileResultLabel->text(),
+                 QStringLiteral("\r\n").repeated(MaxLanguageValueLength / 2));
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            if (label != form.FileAlgorithmHint)
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        TCVNAboutForm about(&form);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QCOMPARE(about.CommentLabel->text(), tables);
+        QCOMPARE(about.CommentLabel->textFormat(), Qt::PlainText);
     }
 
     // Picture buttons are named by their hints, edit boxes and the list by their labels, in the

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -414,6 +416,126 @@ TEST_F(SumProgram, CheckLineWithNulIsImproperlyFormatted) {
     EXPECT_EQ(Run({"-c", "--strict", "-"}, abc + "  abc" + std::string(1, '\0') + "\n").Status, 1);
 }
 
+// A line too long to keep whole names a file that cannot be opened, as coreutils finds: a failure
+// even with --status, not a line passed over. Only the name's start is shown.
+TEST_F(SumProgram, OverlongLineFailsEvenWithStatus) {
+    const std::string abc = ExpectedDigest(TAlgorithm::SHA256, "abc");
+    const std::string name(200000, 'n');
+    const std::string list = abc + "  " + name + "\n" + abc + "  abc\n";
+    const TRun quiet = Run({"-c", "--status", "-"}, list);
+    EXPECT_EQ(quiet.Status, 1);
+    EXPECT_EQ(quiet.Out, "");
+    EXPECT_TRUE(quiet.Err.starts_with("corvanth-sum: nnnn") &&
+                quiet.Err.ends_with("n...: File name too long\n"))
+        << quiet.Err.size();
+    EXPECT_LT(quiet.Err.size(), 70000u);
+
+    const TRun loud = Run({"-c", "-"}, list);
+    EXPECT_EQ(loud.Status, 1);
+    EXPECT_TRUE(loud.Out.ends_with("n...: FAILED open or read\nabc: OK\n"));
+    EXPECT_TRUE(loud.Err.ends_with(": File name too long\n"
+                                   "corvanth-sum: WARNING: 1 listed file could not be read\n"));
+}
+
+// The program started in the fixture folder with pipes for its standard input and output.
+struct TChild {
+    pid_t Pid = -1;
+    int In = -1;  // its standard input
+    int Out = -1; // its standard output
+};
+
+TChild StartChild(const fs::path& folder, Args args) {
+    int in[2], out[2];
+    EXPECT_TRUE(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0);
+    args.insert(args.begin(), CORVANTH_SUM_PATH);
+    std::vector<char*> argv;
+    for (std::string& argument : args)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        if (chdir(folder.c_str()) == 0)
+            execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    return {child, in[1], out[0]};
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        if (n <= 0)
+            return false;
+        written += std::size_t(n);
+    }
+    return true;
+}
+
+// What the descriptor gives until text has come or it ends; a minute at most, so that a
+// program that holds its verdicts back fails the test instead of hanging it.
+std::string ReadUntil(int fd, std::string_view text) {
+    std::string got;
+    char buffer[4096];
+    while (got.find(text) == std::string::npos) {
+        pollfd wanted{fd, POLLIN, 0};
+        if (poll(&wanted, 1, 60000) <= 0)
+            break;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, std::size_t(n));
+    }
+    return got;
+}
+
+// A list from a pipe is checked as its lines come: the first verdict is out before the second
+// line is written, with one job and with several.
+TEST_F(SumProgram, CheckGivesEachVerdictAsItsLineArrives) {
+    const std::string line = ExpectedDigest(TAlgorithm::SHA256, "abc") + "  abc\n";
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(jobs);
+        const TChild child = StartChild(Files, {"-j", jobs, "-c", "-"});
+        EXPECT_TRUE(WriteAll(child.In, line));
+        EXPECT_EQ(ReadUntil(child.Out, "\n"), "abc: OK\n");
+        EXPECT_TRUE(WriteAll(child.In, "garbage\n" + line));
+        close(child.In);
+        EXPECT_EQ(ReadUntil(child.Out, "never"), "abc: OK\n");
+        close(child.Out);
+        int status = 0;
+        EXPECT_EQ(waitpid(child.Pid, &status, 0), child.Pid);
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// A list several times larger than the memory it may take, made as it is read: 160 MB of
+// entries against 64 MB of peak memory (the whole list was once kept, at twice its size). They
+// name files that are not there, to be passed over quickly, after one that is.
+TEST_F(SumProgram, CheckTakesBoundedMemoryWhateverTheListsLength) {
+    const std::string digest = ExpectedDigest(TAlgorithm::SHA256, "abc");
+    const std::string line = digest + "  no such folder/" + std::string(200, 'x') + "\n";
+    std::string block;
+    for (int i = 0; i < 1000; ++i)
+        block += line;
+    const TChild child = StartChild(Files, {"-c", "--ignore-missing", "-"});
+    std::size_t written = 0;
+    bool open = WriteAll(child.In, digest + "  abc\n");
+    for (; open && written < 160'000'000; written += block.size())
+        open = WriteAll(child.In, block);
+    close(child.In);
+    EXPECT_EQ(ReadUntil(child.Out, "never"), "abc: OK\n");
+    close(child.Out);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child.Pid, &status, 0, &usage), child.Pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(written, 160'000'000u);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "KiB";
+}
+
 // The checksum lists of the side-by-side cases, written as the peers write them.
 std::map<std::string, std::string> SideBySideLists(const std::string& big) {
     const auto line = [](TAlgorithm algorithm, std::string_view content, std::string name) {
@@ -446,6 +568,8 @@ std::map<std::string, std::string> SideBySideLists(const std::string& big) {
         {"missing.sha256", sha("x", "missing") + sha("x", "gone")},
         {"partly.sha256", sha("x", "missing") + sha("abc", "abc")},
         {"garbage.sha256", "garbage\n" + sha("abc", "abc").substr(1)},
+        // A name longer than any path, in a line still kept whole.
+        {"long.sha256", sha("x", std::string(10000, 'n')) + sha("abc", "abc")},
         {"MD5SUMS", line(TAlgorithm::MD5, "abc", "abc") + line(TAlgorithm::MD5, "b", "a") +
                         line(TAlgorithm::MD5, "x", "missing") + "garbage\n"},
     };
@@ -503,6 +627,8 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "nolist", "good.sha256"}, false},
         {"sha256sum", {"-c", "folder"}, false},
         {"sha256sum", {"-c", "--status", "garbage.sha256"}, false},
+        {"sha256sum", {"-c", "long.sha256"}, false},
+        {"sha256sum", {"-c", "--status", "long.sha256"}, false},
         {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false},
         {"sha256sum", {"-c", "--quiet", "missing.sha256", "no such: list"}, false},
         {"sha256sum", {"-c"}, false, good},

@@ -32,7 +32,7 @@ void ExpectSameAsPortable(const Path& path, void (*portable)(Word*, const uint8_
         for (std::size_t count = 0; count <= MaxBlocks; ++count) {
             std::array<Word, 8> expected = start, actual = start;
             portable(expected.data(), message.data() + offset, count);
-            path.Compress(actual.data(), message.data() + offset, count);
+            path.Run(actual.data(), message.data() + offset, count);
             EXPECT_EQ(actual, expected)
                 << path.Name << ", " << count << " blocks at offset " << offset;
         }
@@ -44,9 +44,9 @@ TEST(CompressPaths, EveryPathMatchesPortableForAnyCountAndAlignment) {
         {TCompressAlgorithm::SHA1, SHA1CompressPortable},
         {TCompressAlgorithm::SHA256, SHA256CompressPortable}};
     for (const auto& [algorithm, portable] : rows)
-        for (const TCompressPath32& path : CompressPaths32(algorithm))
+        for (const TCompressPath32& path : Compressions32(algorithm).Paths())
             ExpectSameAsPortable(path, portable, 64);
-    for (const TCompressPath64& path : CompressPathsSHA512())
+    for (const TCompressPath64& path : CompressionsSHA512().Paths())
         ExpectSameAsPortable(path, SHA512CompressPortable, 128);
 }
 

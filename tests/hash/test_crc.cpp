@@ -198,7 +198,7 @@ uint32_t PowerOfXKind9(uint64_t exponent) {
 // Past 4 GiB nothing is truncated to 32 bits: every byte is asked for, counted and hashed.
 TEST(CRC, TotalAboveFourGiB) {
 #if !defined(__OPTIMIZE__)
-    if (std::string(CRCActivePath().Name) == "slice8")
+    if (CRCFeeds().Paths().front().Name == "slice8")
         GTEST_SKIP() << "4 GiB through the table path takes too long unoptimised";
 #endif
     constexpr size_t Period = size_t{1} << 20;

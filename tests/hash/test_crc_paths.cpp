@@ -53,7 +53,7 @@ CRCState Prepared(const TParams& p) {
 }
 
 uint32_t Reference(CRCState state, const uint8_t* data, size_t n) {
-    CRCPaths()[0].Feed(state, data, n);
+    CRCFeeds().Paths().back().Run(state, data, n);
     return state.Register;
 }
 
@@ -70,8 +70,8 @@ std::vector<size_t> Lengths() {
 }
 
 TEST(CRCPaths, ReferenceIsByteWise) {
-    ASSERT_GE(CRCPaths().size(), 2u);
-    EXPECT_STREQ(CRCPaths()[0].Name, "bytewise");
+    ASSERT_GE(CRCFeeds().Paths().size(), 2u);
+    EXPECT_EQ(CRCFeeds().Paths().back().Name, "bytewise");
 }
 
 TEST(CRCPaths, EveryPathMatchesTheByteWiseRegister) {
@@ -86,9 +86,9 @@ TEST(CRCPaths, EveryPathMatchesTheByteWiseRegister) {
         for (size_t n : lengths) {
             const uint8_t* data = buffer.data() + rng() % 64;
             const uint32_t expected = Reference(fresh, data, n);
-            for (const TCRCPath& path : CRCPaths().subspan(1)) {
+            for (const TCRCPath& path : CRCFeeds().Paths().first(CRCFeeds().Paths().size() - 1)) {
                 CRCState state = fresh;
-                path.Feed(state, data, n);
+                path.Run(state, data, n);
                 ASSERT_EQ(state.Register, expected)
                     << path.Name << ", " << Describe(params) << ", length " << n;
             }
@@ -104,15 +104,15 @@ TEST(CRCPaths, EveryPathMatchesAcrossSplits) {
 
     for (const TParams& params : ParameterSets()) {
         const CRCState fresh = Prepared(params);
-        for (const TCRCPath& path : CRCPaths().subspan(1)) {
+        for (const TCRCPath& path : CRCFeeds().Paths().first(CRCFeeds().Paths().size() - 1)) {
             CRCState state = fresh;
             CRCState reference = fresh;
             size_t fed = 0;
             while (fed < data.size()) {
                 size_t piece = rng() % 4 == 0 ? rng() % 5000 : rng() % 100;
                 piece = std::min(piece, data.size() - fed);
-                path.Feed(state, data.data() + fed, piece);
-                CRCPaths()[0].Feed(reference, data.data() + fed, piece);
+                path.Run(state, data.data() + fed, piece);
+                CRCFeeds().Paths().back().Run(reference, data.data() + fed, piece);
                 fed += piece;
                 ASSERT_EQ(state.Register, reference.Register)
                     << path.Name << ", " << Describe(params) << ", after " << fed;
@@ -124,8 +124,8 @@ TEST(CRCPaths, EveryPathMatchesAcrossSplits) {
 TEST(CRCPaths, PortableSwitchLeavesOnlyTablePaths) {
     if (!PortableRequested(std::getenv("CORVANTH_PORTABLE")))
         GTEST_SKIP() << "fast paths enabled in this run";
-    ASSERT_EQ(CRCPaths().size(), 2u);
-    EXPECT_STREQ(CRCActivePath().Name, "slice8");
+    ASSERT_EQ(CRCFeeds().Paths().size(), 2u);
+    EXPECT_EQ(CRCFeeds().Paths().front().Name, "slice8");
 }
 
 TEST(CpuFeatures, PortableSwitchValues) {

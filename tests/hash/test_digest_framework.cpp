@@ -124,8 +124,8 @@ void Counting64(uint64_t* state, const uint8_t* blocks, std::size_t count) {
 }
 
 TEST(DigestFramework, BlockBordersOfPadding) {
-    const TCompressPathOverride md5(TCompressAlgorithm::MD5, Counting32);
-    const TCompressPathOverride sha512(Counting64);
+    const TCompressions32::TOverride md5(Compressions32(TCompressAlgorithm::MD5), Counting32);
+    const TCompressions64::TOverride sha512(CompressionsSHA512(), Counting64);
     const struct {
         const TDigHashClass* Class;
         int32_t Length;

@@ -28,7 +28,7 @@ struct TPathCase {
     std::string Path;
     const TDigHashClass* Class;
     const EVP_MD* (*Reference)();
-    std::function<std::unique_ptr<TCompressPathOverride>()> Select;
+    std::function<std::shared_ptr<void>()> Select;
     std::vector<TVector> Vectors;
 };
 
@@ -82,13 +82,15 @@ std::vector<TPathCase> AllPathCases() {
                    {"SHA1", TCompressAlgorithm::SHA1, &THash_SHA1::Class(), EVP_sha1},
                    {"SHA256", TCompressAlgorithm::SHA256, &THash_SHA256::Class(), EVP_sha256}};
     for (const auto& row : table32)
-        for (const TCompressPath32& path : CompressPaths32(row.Algorithm)) {
+        for (const TCompressPath32& path : Compressions32(row.Algorithm).Paths()) {
             const TCompressAlgorithm algorithm = row.Algorithm;
-            const TCompress32 compress = path.Compress;
-            cases.push_back(
-                {row.Name, std::string(path.Name), row.Class, row.Reference,
-                 [=] { return std::make_unique<TCompressPathOverride>(algorithm, compress); },
-                 VectorsOf(row.Name)});
+            const TCompress32 compress = path.Run;
+            cases.push_back({row.Name, std::string(path.Name), row.Class, row.Reference,
+                             [=] {
+                                 return std::make_shared<TCompressions32::TOverride>(
+                                     Compressions32(algorithm), compress);
+                             },
+                             VectorsOf(row.Name)});
         }
     const struct {
         const char* Name;
@@ -97,10 +99,13 @@ std::vector<TPathCase> AllPathCases() {
     } table64[] = {{"SHA384", &THash_SHA384::Class(), EVP_sha384},
                    {"SHA512", &THash_SHA512::Class(), EVP_sha512}};
     for (const auto& row : table64)
-        for (const TCompressPath64& path : CompressPathsSHA512()) {
-            const TCompress64 compress = path.Compress;
+        for (const TCompressPath64& path : CompressionsSHA512().Paths()) {
+            const TCompress64 compress = path.Run;
             cases.push_back({row.Name, std::string(path.Name), row.Class, row.Reference,
-                             [=] { return std::make_unique<TCompressPathOverride>(compress); },
+                             [=] {
+                                 return std::make_shared<TCompressions64::TOverride>(
+                                     CompressionsSHA512(), compress);
+                             },
                              VectorsOf(row.Name)});
         }
     return cases;

@@ -99,7 +99,7 @@ std::vector<std::size_t> RandomLengths(std::size_t count, std::size_t longest, u
 
 TEST(Lanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
     for (const TAlgorithmRow& row : Algorithms)
-        for (const TLanePath& path : LanePaths(row.Algorithm)) {
+        for (const TLanePath& path : LaneCompressions(row.Algorithm)->Paths()) {
             const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
             // Each edge length in every lane: the list is rotated one lane per pass.
             for (std::size_t shift = 0; shift < lanes; ++shift) {
@@ -116,14 +116,14 @@ TEST(Lanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
 
 TEST(Lanes, FewerMessagesThanLanesLeaveTheOthersIdle) {
     for (const TAlgorithmRow& row : Algorithms)
-        for (const TLanePath& path : LanePaths(row.Algorithm))
+        for (const TLanePath& path : LaneCompressions(row.Algorithm)->Paths())
             for (const std::size_t count : {0, 1, 2, path.Lanes - 1})
                 ExpectLanesMatchSingleStream(row, path, RandomLengths(count, 700, 9), 9);
 }
 
 TEST(Lanes, OneLongMessageAmongManyShortOnes) {
     for (const TAlgorithmRow& row : Algorithms)
-        for (const TLanePath& path : LanePaths(row.Algorithm)) {
+        for (const TLanePath& path : LaneCompressions(row.Algorithm)->Paths()) {
             std::vector<std::size_t> lengths = RandomLengths(5 * path.Lanes, 200, 3);
             lengths[1] = 100000;
             ExpectLanesMatchSingleStream(row, path, lengths, 3);
@@ -137,7 +137,7 @@ class LaneTier : public testing::TestWithParam<const char*> {};
 TEST_P(LaneTier, IsCheckedOrReportedMissing) {
     const std::string tier = GetParam();
     for (const TAlgorithmRow& row : Algorithms) {
-        const std::span<const TLanePath> paths = LanePaths(row.Algorithm);
+        const std::span<const TLanePath> paths = LaneCompressions(row.Algorithm)->Paths();
         ASSERT_FALSE(paths.empty());
         EXPECT_EQ(paths.back().Name, "portable");
         const auto found = std::find_if(paths.begin(), paths.end(),
@@ -155,17 +155,17 @@ TEST(Lanes, PortableRunsUseThePortableLanes) {
     if (!PortableRequested(std::getenv("CORVANTH_PORTABLE")))
         GTEST_SKIP() << "fast paths enabled in this run";
     for (const TAlgorithmRow& row : Algorithms) {
-        ASSERT_EQ(LanePaths(row.Algorithm).size(), 1u);
+        ASSERT_EQ(LaneCompressions(row.Algorithm)->Paths().size(), 1u);
         const TLanePath* preferred = PreferredLanePath(row.Algorithm);
         if (preferred != nullptr) {
             EXPECT_EQ(preferred->Name, "portable");
         }
     }
-    EXPECT_TRUE(LanePaths(TCompressAlgorithm::SHA512).empty());
+    EXPECT_TRUE(LaneCompressions(TCompressAlgorithm::SHA512) == nullptr);
 }
 
 TEST(Lanes, FillCountsBlocksThatCarriedAMessage) {
-    const TLanePath& path = LanePaths(TCompressAlgorithm::MD5).front();
+    const TLanePath& path = LaneCompressions(TCompressAlgorithm::MD5)->Paths().front();
     const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
     TLaneHasher hasher(TCompressAlgorithm::MD5, path);
     // Equal lengths fill every lane to the end: 10 body blocks and 1 tail block each.
@@ -196,7 +196,7 @@ private:
 
 TEST(Lanes, AFeedErrorLeavesRunAndTheHasherRunsAgain) {
     const TAlgorithmRow& row = Algorithms[0];
-    const TLanePath& path = LanePaths(row.Algorithm).front();
+    const TLanePath& path = LaneCompressions(row.Algorithm)->Paths().front();
     TLaneHasher hasher(row.Algorithm, path);
     TFailingFeed failing(RandomLengths(30, 500, 4), 4);
     EXPECT_THROW(hasher.Run(failing), std::runtime_error);

@@ -125,6 +125,20 @@ TEST_F(LanguageFileTest, FilesOverTheSizeCapAreNotRead) {
     EXPECT_EQ(TLanguageFile::FromBytes(atCap), nullptr);
 }
 
+// Values no caption needs are cut, whole escapes and characters kept: millions of "\n" (under the
+// size cap) would take seconds and hundreds of megabytes to lay out as lines.
+TEST_F(LanguageFileTest, LongValuesAreCut) {
+    const QByteArray escapes = QByteArray("\\n").repeated(2090000);
+    Load("\xEF\xBB\xBF[S]\r\nLines=" + escapes +
+         "\r\nPair=" + QByteArray(MaxLanguageValueLength - 1, 'x') +
+         "\xF0\x9F\x98\x80\r\nFits=" + QByteArray(MaxLanguageValueLength, 'y') + "\r\n");
+    EXPECT_EQ(ReadLangString("S", "Lines", "d"),
+              QStringLiteral("\r\n").repeated(MaxLanguageValueLength / 2));
+    // A character in two UTF-16 units is not cut in half.
+    EXPECT_EQ(ReadLangString("S", "Pair", "d"), QString(MaxLanguageValueLength - 1, u'x'));
+    EXPECT_EQ(ReadLangString("S", "Fits", "d"), QString(MaxLanguageValueLength, u'y'));
+}
+
 QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding) {
     return QStringEncoder(encoding, QStringConverter::Flag::Stateless).encode(text);
 }

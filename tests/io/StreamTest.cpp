@@ -244,7 +244,7 @@ void KeepLastBlock(uint32_t*, const uint8_t* blocks, std::size_t count) {
 }
 
 TEST(HashStream, StreamsAbove4GiBAreReadAndCountedInFull) {
-    const TCompressPathOverride keep(TCompressAlgorithm::MD5, KeepLastBlock);
+    const TCompressions32::TOverride keep(Compressions32(TCompressAlgorithm::MD5), KeepLastBlock);
     const int64_t size = (int64_t{1} << 32) + 100;
     TSyntheticStream stream(size, size, false);
     class TLastSink : public TProgressSink {

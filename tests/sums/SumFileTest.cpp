@@ -83,6 +83,8 @@ struct TParseCase {
 
 TEST(SumParser, ReadsEveryFormat) {
     const std::string longName(MaxSumLineLength - M.size() - 2, 'n');
+    const std::string hugeName(3 * MaxSumLineLength, 'n');
+    const std::string hugeEscaped(3 * MaxSumLineLength, '\\'); // escaped backslashes, cut in two
     const TParseCase cases[] = {
         {"text and binary lines, the last without a line end",
          "list",
@@ -150,11 +152,21 @@ TEST(SumParser, ReadsEveryFormat) {
          M + "  a\0b\n"s + "\0"s + M + "  f\nSHA256 (a\0) = "s + S2 + "\n\\" + M + "  a\\n\0\n"s +
              M + "  c\n",
          {"improper", "improper", "improper", "improper", "md5 " + M + " c"}},
-        {"the longest line, and one byte more",
+        {"the longest line, and one byte more: still whole",
          "list",
          {},
          M + "  " + longName + "\r\n" + M + "  " + longName + "x\n" + M + "  next\n",
-         {"md5 " + M + " " + longName, "improper", "md5 " + M + " next"}},
+         {"md5 " + M + " " + longName, "md5 " + M + " " + longName + "x", "md5 " + M + " next"}},
+        {"overlong lines in each format: the name's start stands for the name",
+         "list",
+         {},
+         M + "  " + hugeName + "\r\n" + "SHA256 (" + hugeName + ") = " + S2 + "\n" + " \\" + M +
+             "  " + hugeEscaped + "\n" + "SHA256 (abc)" + std::string(2 * MaxSumLineLength, ' ') +
+             "= " + S2 + "\n\\" + M + "  \\q" + hugeName + "\n",
+         {"md5 " + M + " " + hugeName.substr(0, MaxSumLineLength + 1 - M.size() - 2) + "...",
+          "sha256 " + S2 + " " + hugeName.substr(0, MaxSumLineLength + 1 - 8) + "...",
+          "md5 " + M + " " + std::string((MaxSumLineLength - M.size() - 3) / 2, '\\') + "...",
+          "sha256 " + S2 + " abc", "improper"}},
         {"SFV",
          "Files.SFV",
          {},

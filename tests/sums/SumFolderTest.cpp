@@ -29,7 +29,7 @@ protected:
     void TearDown() override {
         fs::permissions(Dir, fs::perms::owner_all, fs::perm_options::add);
         for (const auto& entry : fs::recursive_directory_iterator(Dir))
-            if (entry.is_directory() && !entry.is_symlink())
+            if (!entry.is_symlink() && entry.is_directory())
                 fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(Dir);
     }
@@ -81,6 +81,42 @@ TEST_F(SumFiles, AFailedWriteLeavesNothingBehind) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"folder"}));
     EXPECT_EQ(Read("folder/inside"), "x");
 }
+
+#ifndef _WIN32 // symbolic links need a privilege there
+TEST_F(SumFiles, WritesThroughSymbolicLinks) {
+    fs::create_directory(Dir / "real");
+    Write("real/list", "old\n");
+    fs::create_symlink("real/list", Dir / "link");
+    fs::create_symlink(Dir / "link", Dir / "chain");
+    WriteFileAtomically(Dir / "chain", "new\n");
+    EXPECT_EQ(Read("real/list"), "new\n");
+    EXPECT_TRUE(fs::is_symlink(Dir / "link") && fs::is_symlink(Dir / "chain"));
+    EXPECT_EQ(fs::read_symlink(Dir / "link"), "real/list");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), {}), 1);
+
+    // Links that lead nowhere, to a folder or round in a loop change nothing.
+    fs::create_symlink("nowhere", Dir / "dangling");
+    fs::create_symlink("real", Dir / "folder");
+    fs::create_symlink("loop", Dir / "loop");
+    const std::pair<const char*, std::errc> refused[] = {
+        {"dangling", std::errc::no_such_file_or_directory},
+        {"folder", std::errc::is_a_directory},
+        {"loop", std::errc::too_many_symbolic_link_levels}};
+    for (const auto& [name, code] : refused) {
+        SCOPED_TRACE(name);
+        try {
+            WriteFileAtomically(Dir / name, "text");
+            ADD_FAILURE() << "written";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(code));
+        }
+        EXPECT_TRUE(fs::is_symlink(Dir / name));
+    }
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"chain", "dangling", "folder", "link", "loop", "real"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "real"), {}), 1);
+}
+#endif
 
 TEST_F(SumFiles, ReadsAChecksumFileByTheRulesOfItsName) {
     const std::string digest(64, 'a');
