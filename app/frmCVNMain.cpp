@@ -6,6 +6,7 @@
 #include "app/DroppedPaths.h"
 #include "app/FileListDelegate.h"
 #include "app/FileListModel.h"
+#include "app/FileNameBytes.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
@@ -96,7 +97,7 @@ QString ShownPath(const std::filesystem::path& path) {
 #ifdef _WIN32
     return QString::fromStdWString(path.native());
 #else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    return NameOfBytes(path.native());
 #endif
 }
 
@@ -104,12 +105,12 @@ std::filesystem::path NativePath(const QString& name) {
 #ifdef _WIN32
     return std::filesystem::path(name.toStdWString());
 #else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
+    return std::filesystem::path(BytesOfName(name));
 #endif
 }
 
 bool IsSumFile(const QString& name) {
-    const TSumFileHint hint = SumFileHintOfName(QFile::encodeName(name).toStdString());
+    const TSumFileHint hint = SumFileHintOfName(BytesOfName(name));
     return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
 }
 
@@ -1009,7 +1010,7 @@ void TCVNMainForm::AddFiles(const QStringList& names) {
         info->Id = ++FLastRowId;
         info->FileName = name;
         info->Wanted.Add(chosen);
-        jobs.push_back({info->Id, std::filesystem::path(name.toStdU16String()), chosen});
+        jobs.push_back({info->Id, NativePath(name), chosen});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -1203,11 +1204,27 @@ QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
 }
 
 void TCVNMainForm::CopyDigestsItemClick() {
-    QGuiApplication::clipboard()->setText(DigestLines(SelectedDigests()));
+    const QList<TCopiedRow> rows = SelectedDigests();
+    QGuiApplication::clipboard()->setText(DigestLines(rows));
+    TellRowsLeftOut(RowsLeftOut(rows, false), rows.size());
 }
 
 void TCVNMainForm::CopySumLinesItemClick() {
-    QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
+    const QList<TCopiedRow> rows = SelectedDigests();
+    QGuiApplication::clipboard()->setText(ChecksumLines(rows));
+    TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
+}
+
+void TCVNMainForm::TellRowsLeftOut(qsizetype leftOut, qsizetype rows) {
+    if (leftOut == 0)
+        return;
+    ShowNote(QStringLiteral("CopyNote"),
+             Translate(QStringLiteral("CopyLeftOut"),
+                       QStringLiteral("%1 of %2 rows were not copied: their checksum is not known "
+                                      "yet, or their name is not text (save their checksums "
+                                      "instead)."))
+                 .arg(leftOut)
+                 .arg(rows));
 }
 
 QList<int> TCVNMainForm::RowsToSave() const {
@@ -1245,7 +1262,7 @@ void TCVNMainForm::SaveChecksumsItemClick() {
         return;
     TPendingSave pending;
     pending.ShownName = SaveDialog->selectedFiles().first();
-    pending.List = std::filesystem::path(pending.ShownName.toStdU16String());
+    pending.List = NativePath(pending.ShownName);
     pending.Algorithm = algorithm;
     for (int row : rows)
         pending.Ids.push_back(FileListModel->Info(row)->Id);
@@ -1306,8 +1323,7 @@ void TCVNMainForm::GoOnSaving() {
     // folder relative to it, so that the folder can move with its list.
     std::string text;
     for (const TCVNInfo* info : infos) {
-        const std::string name =
-            NameInList(done.List, std::filesystem::path(info->FileName.toStdU16String()));
+        const std::string name = NameInList(done.List, NativePath(info->FileName));
         text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
     }
     try {
