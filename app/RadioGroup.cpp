@@ -19,12 +19,25 @@ bool TRadioGroup::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void TRadioGroup::ReserveBottom(int pixels) {
+    FReservedBottom = pixels;
+    ArrangeItems();
+}
+
+void TRadioGroup::ClearChoice() {
+    if (QAbstractButton* checked = Buttons->checkedButton()) {
+        Buttons->setExclusive(false);
+        checked->setChecked(false);
+        Buttons->setExclusive(true);
+    }
+}
+
 void TRadioGroup::ArrangeItems() {
     const int count = Count();
     if (count == 0)
         return;
     // Column by column, the items share the height inside the frame evenly.
-    const QRect inside = Box->contentsRect();
+    const QRect inside = Box->contentsRect().adjusted(0, 0, 0, -FReservedBottom);
     const int perColumn = (count + Columns - 1) / Columns;
     const int itemWidth = (Box->width() - 10) / Columns;
     const int itemHeight = inside.height() / perColumn;

@@ -21,6 +21,11 @@ public:
 
     QButtonGroup* const Buttons;
 
+    // Leaves so many pixels at the bottom of the box to another control.
+    void ReserveBottom(int pixels);
+    // Unchecks the chosen item, so that none is chosen.
+    void ClearChoice();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -29,4 +34,5 @@ private:
 
     QGroupBox* const Box;
     const int Columns;
+    int FReservedBottom = 0;
 };

@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -161,6 +162,25 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     VerifySummaryLabel->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
+    // Below the buttons, the list of the other algorithms the window offers, in item order.
+    constexpr int MoreHeight = 22;
+    AlgorithmGroup->resize(AlgorithmGroup->width(), AlgorithmGroup->height() + MoreHeight);
+    CaseGroup->move(CaseGroup->x(), CaseGroup->y() + MoreHeight - 12);
+    AlgorithmItems->ReserveBottom(MoreHeight);
+    MoreAlgorithmsBox = new QComboBox(AlgorithmGroup);
+    MoreAlgorithmsBox->setObjectName(QStringLiteral("MoreAlgorithmsBox"));
+    MoreAlgorithmsBox->setGeometry(8, AlgorithmGroup->height() - MoreHeight - 4,
+                                   AlgorithmGroup->width() - 14, MoreHeight - 2);
+    MoreAlgorithmsBox->addItem(QString(), -1);
+    std::vector<const TAlgorithmInfo*> more;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (row.WindowItem && *row.WindowItem >= AlgorithmItems->Count())
+            more.push_back(&row);
+    std::sort(more.begin(), more.end(), [](const TAlgorithmInfo* a, const TAlgorithmInfo* b) {
+        return *a->WindowItem < *b->WindowItem;
+    });
+    for (const TAlgorithmInfo* row : more)
+        MoreAlgorithmsBox->addItem(QString::fromUtf8(row->Title), *row->WindowItem);
     CaseItems = new TRadioGroup(CaseGroup, 1);
     EncodingItems = new TRadioGroup(EncodingGroup, 3);
 
@@ -193,9 +213,16 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     FolderDialog->setOption(QFileDialog::ShowDirsOnly);
     VerifyDialog = new QFileDialog(this);
     VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
+    // Every list name and extension of the table.
+    QStringList patterns;
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        for (const std::string_view extension : row.Extensions)
+            patterns << QStringLiteral("*.") + QString::fromUtf8(extension);
+        for (const std::string_view name : row.ListNames)
+            patterns << QString::fromUtf8(name).toUpper() + QLatin1Char('*');
+    }
     VerifyDialog->setNameFilters(
-        {QStringLiteral("Checksum files (*.md5 *.sha1 *.sha256 *.sha512 *.sfv MD5SUMS* SHA1SUMS* "
-                        "SHA256SUMS* SHA512SUMS*)"),
+        {QStringLiteral("Checksum files (%1)").arg(patterns.join(QLatin1Char(' '))),
          QStringLiteral("All Files(*.*) (*)")});
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -297,8 +324,19 @@ void TCVNMainForm::ConnectHandlers() {
         });
     };
     onChoice(AlgorithmItems, &TCVNMainForm::AlgorithmGroupClick);
+    // A button chosen clears the list; an entry chosen clears the buttons.
+    connect(AlgorithmItems->Buttons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            MoreAlgorithmsBox->setCurrentIndex(0);
+    });
+    connect(MoreAlgorithmsBox, &QComboBox::activated, this, [this](int index) {
+        if (index <= 0)
+            return;
+        AlgorithmItems->ClearChoice();
+        AlgorithmGroupClick();
+    });
     connect(FileAlgorithmHint, &QLabel::linkActivated, this,
-            [this](const QString& index) { AlgorithmItems->Item(index.toInt())->click(); });
+            [this](const QString& item) { ChooseWindowItem(item.toInt()); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
     onChoice(EncodingItems, &TCVNMainForm::EncodingGroupClick);
 
@@ -366,6 +404,11 @@ void TCVNMainForm::FormCreate() {
             i, Translate(QString::asprintf("Page#%d.Caption", i + 1), PageControl->tabText(i)));
     title(AlgorithmGroup, "AlgorithmGroup.Caption");
     items(AlgorithmItems, "AlgorithmGroup.Item#%d");
+    MoreAlgorithmsBox->setItemText(
+        0, Translate(QStringLiteral("MoreAlgorithms"), QStringLiteral("More...")));
+    MoreAlgorithmsBox->setAccessibleName(
+        Translate(QStringLiteral("MoreAlgorithmsName"), QStringLiteral("More algorithms")));
+    MoreAlgorithmsBox->setToolTip(MoreAlgorithmsBox->accessibleName());
     title(CaseGroup, "CaseGroup.Caption");
     items(CaseItems, "CaseGroup.Item#%d");
     hint(AddButton, "AddButton.Hint");
@@ -413,7 +456,7 @@ void TCVNMainForm::FormCreate() {
 void TCVNMainForm::RestoreSettings() {
     const QSettings settings;
     const TWindowSettings values = ReadWindowSettings(settings);
-    AlgorithmItems->Item(values.Algorithm)->setChecked(true);
+    ChooseWindowItem(values.Algorithm);
     CaseItems->Item(values.Case)->setChecked(true);
     EncodingItems->Item(values.Encoding)->setChecked(true);
     PageControl->setCurrentIndex(values.Page);
@@ -434,7 +477,7 @@ void TCVNMainForm::RestoreSettings() {
 
 void TCVNMainForm::SaveSettings() {
     TWindowSettings values;
-    values.Algorithm = AlgorithmItems->ItemIndex();
+    values.Algorithm = ChosenWindowItem();
     values.Case = CaseItems->ItemIndex();
     values.Encoding = EncodingItems->ItemIndex();
     values.Page = PageControl->currentIndex();
@@ -592,7 +635,26 @@ void TCVNMainForm::UpdateTextComparison() {
 }
 
 TAlgorithm TCVNMainForm::ChosenAlgorithm() const {
-    return AlgorithmOfWindowItem(AlgorithmItems->ItemIndex())->Id;
+    return AlgorithmOfWindowItem(ChosenWindowItem())->Id;
+}
+
+int TCVNMainForm::ChosenWindowItem() const {
+    if (AlgorithmItems->ItemIndex() >= 0)
+        return AlgorithmItems->ItemIndex();
+    return MoreAlgorithmsBox->currentData().toInt();
+}
+
+void TCVNMainForm::ChooseWindowItem(int item) {
+    if (item < AlgorithmItems->Count()) {
+        AlgorithmItems->Item(item)->click();
+        return;
+    }
+    const int entry = MoreAlgorithmsBox->findData(item);
+    if (entry <= 0)
+        return;
+    MoreAlgorithmsBox->setCurrentIndex(entry);
+    AlgorithmItems->ClearChoice();
+    AlgorithmGroupClick();
 }
 
 void TCVNMainForm::AlgorithmGroupClick() {

@@ -21,6 +21,7 @@
 class QAction;
 class QFileDialog;
 class QGroupBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -178,6 +179,9 @@ private:
     void RequestAlgorithm();
     // The algorithm of the chosen item of the algorithm group.
     TAlgorithm ChosenAlgorithm() const;
+    // The algorithm group's item, a button or an entry of its list.
+    int ChosenWindowItem() const;
+    void ChooseWindowItem(int item);
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // Stores what the worker did, on the window thread; queued by the worker's notification.
     void StoreResults();
@@ -223,6 +227,8 @@ private:
     QList<TCopiedRow> SelectedDigests() const;
 
     TRadioGroup* AlgorithmItems;
+    // The algorithms beyond the group's buttons, its last choice: chosen when no button is.
+    QComboBox* MoreAlgorithmsBox;
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
     TFileListModel* FileListModel;

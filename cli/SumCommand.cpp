@@ -102,7 +102,7 @@ private:
     std::string DigestOfText() const {
         const std::string bytes =
             EncodeText(CodePageToWide(UTF8CodePage, Options.Text), Options.EncodingIndex);
-        return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size());
+        return DigestOfBuffer(Options.Algorithm, bytes.data(), bytes.size(), Options.Bits);
     }
 
     void WarnOfLostCharacters() {
@@ -132,12 +132,12 @@ private:
             std::error_code error;
             if (!Options.Recursive || name == "-" ||
                 !fs::is_directory(fs::status(PathOfArgument(name), error))) {
-                inputs.push_back({name, Options.Algorithm});
+                inputs.push_back({name, Options.Algorithm, Options.Bits});
                 continue;
             }
             TFolderFiles folder = ListFolderFiles(name);
             for (std::string& file : folder.Files)
-                inputs.push_back({std::move(file), Options.Algorithm});
+                inputs.push_back({std::move(file), Options.Algorithm, Options.Bits});
             for (const TFolderFiles::TSkipped& skipped : folder.Skipped)
                 notes.Add(inputs.size(),
                           Message(skipped.Name, skipped.FolderLink
@@ -154,8 +154,11 @@ private:
         TNotes notes;
         bool failed = false;
         const std::vector<THashInput> inputs = InputsOfOperands(notes, failed);
-        const TSumLineStyle style{Options.Tag ? SumTag(Options.Algorithm) : std::string_view(),
-                                  Options.Binary, !Options.Zero};
+        // Some algorithms are written tagged whatever is asked, as their own tool writes them.
+        const std::string tag = Options.Tag || InfoOf(Options.Algorithm).AlwaysTagged
+                                    ? SumTag(Options.Algorithm, Options.Bits)
+                                    : std::string();
+        const TSumLineStyle style{tag, Options.Binary, !Options.Zero};
         HashInputs(
             inputs, Options.Jobs,
             [&](std::size_t index, THashOutcome outcome) {
@@ -215,7 +218,7 @@ private:
         const std::string type =
             typeAlgorithm ? std::string(SumTag(*typeAlgorithm)) + " " : std::string();
 
-        TSumParser parser(hint, chosen, fromStandardInput);
+        TSumParser parser(hint, chosen, fromStandardInput, Options.Bits);
         TSumLineReader reader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
@@ -267,7 +270,8 @@ private:
             THashInput input;
             if (item.Entry) {
                 ++entries;
-                input = {item.Entry->Name, item.Entry->Algorithm, item.Entry->NameTooLong};
+                input = {item.Entry->Name, item.Entry->Algorithm, item.Entry->Bits,
+                         item.Entry->NameTooLong};
             } else {
                 input.NotHashed = true;
             }

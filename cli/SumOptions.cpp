@@ -21,7 +21,7 @@ struct TOptionDef {
 
 // The coreutils options first, in their order, so that an ambiguous prefix lists the same
 // possibilities; then this program's own.
-constexpr std::array<TOptionDef, 19> OptionDefs{{
+constexpr std::array<TOptionDef, 20> OptionDefs{{
     {'c', "check", TArgument::Optional}, // --check=FILE: the form of older versions
     {'\0', "ignore-missing", TArgument::None},
     {'\0', "quiet", TArgument::None},
@@ -35,7 +35,8 @@ constexpr std::array<TOptionDef, 19> OptionDefs{{
     {'\0', "help", TArgument::None},
     {'\0', "version", TArgument::None},
     {'a', "algorithm", TArgument::Required},
-    {'l', "lower", TArgument::None},
+    {'l', "length", TArgument::Required},
+    {'\0', "lower", TArgument::None},
     {'u', "upper", TArgument::None},
     {'t', "string", TArgument::Required},
     {'e', "encoding", TArgument::Required},
@@ -52,13 +53,6 @@ std::string NormalisedName(std::string_view value) {
         result += AsciiLower(c);
     }
     return result;
-}
-
-TAlgorithm AlgorithmOfName(std::string_view value) {
-    if (const TAlgorithmInfo* row = AlgorithmNamed(value))
-        return row->Id;
-    throw ESumUsage("invalid algorithm '" + std::string(value) + "' (choose " +
-                    AlgorithmNameList() + ")");
 }
 
 int EncodingIndexOfName(std::string_view value) {
@@ -177,8 +171,9 @@ private:
     void Apply(const TOptionDef& option, const std::optional<std::string>& value) {
         const std::string_view name = option.Long;
         if (name == "algorithm") {
-            Options.Algorithm = AlgorithmOfName(*value);
-            Options.AlgorithmGiven = true;
+            AlgorithmText = *value;
+        } else if (name == "length") {
+            LengthText = *value;
         } else if (name == "lower" || name == "upper") {
             Options.Lower = name == "lower";
             CaseGiven = name;
@@ -225,8 +220,101 @@ private:
         }
     }
 
+    // -a and -l together: a family takes its member by length ("sha2" and 256: sha256); an
+    // algorithm of variable length takes any length in its range, the others none.
+    void ResolveAlgorithm() {
+        std::optional<int> bits;
+        if (!LengthText.empty()) {
+            int value = 0;
+            bool valid = LengthText.size() <= 5;
+            for (char c : LengthText) {
+                valid = valid && c >= '0' && c <= '9';
+                value = value * 10 + (c - '0');
+            }
+            if (!valid)
+                throw ESumUsage("invalid length: '" + LengthText + "'");
+            bits = value;
+        }
+        if (AlgorithmText.empty()) {
+            if (bits)
+                ResolveBits(InfoOf(Options.Algorithm), *bits);
+            return;
+        }
+        const TAlgorithmInfo* row = AlgorithmNamed(AlgorithmText);
+        if (row == nullptr) {
+            const std::string family = AsciiLowerCase(AlgorithmText);
+            for (const TAlgorithmInfo& each : Algorithms())
+                if (each.Family == family) {
+                    if (!bits)
+                        throw ESumUsage("--algorithm=" + family + " requires --length " +
+                                        FamilyLengths(family));
+                    row = AlgorithmOfFamily(family, *bits);
+                    if (row == nullptr)
+                        throw ESumUsage("invalid length: '" + LengthText + "' (choose " +
+                                        FamilyLengths(family) + ")");
+                    bits.reset();
+                    break;
+                }
+        }
+        if (row == nullptr)
+            throw ESumUsage("invalid algorithm '" + AlgorithmText + "' (choose " +
+                            AlgorithmNameList() + ")");
+        Options.Algorithm = row->Id;
+        Options.AlgorithmGiven = true;
+        if (bits)
+            ResolveBits(*row, *bits);
+    }
+
+    void ResolveBits(const TAlgorithmInfo& row, int bits) {
+        if (row.MaxBits == 0)
+            throw ESumUsage("--length is only supported with --algorithm=" + VariableNames());
+        if (!TakesBits(row, bits))
+            throw ESumUsage("invalid length: '" + LengthText + "' (a multiple of 8 from " +
+                            std::to_string(row.MinBits) + " to " + std::to_string(row.MaxBits) +
+                            ")");
+        Options.Bits = bits == row.DigestBits ? 0 : bits;
+        if (CheckGiven)
+            Options.Bits = bits;
+    }
+
+    // "224, 256, 384 or 512": the lengths of the family's members.
+    static std::string FamilyLengths(const std::string& family) {
+        std::vector<std::string> lengths;
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (row.Family == family)
+                lengths.push_back(std::to_string(row.DigestBits));
+        std::sort(lengths.begin(), lengths.end(), [](const std::string& a, const std::string& b) {
+            return std::stoi(a) < std::stoi(b);
+        });
+        return JoinedWithOr(lengths);
+    }
+
+    // The algorithms -l applies to: those of variable length and the families.
+    static std::string VariableNames() {
+        std::vector<std::string> names;
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            if (row.MaxBits != 0)
+                names.emplace_back(row.Name);
+            if (!row.Family.empty() &&
+                std::find(names.begin(), names.end(), row.Family) == names.end())
+                names.emplace_back(row.Family);
+        }
+        return JoinedWithOr(names);
+    }
+
+    static std::string JoinedWithOr(const std::vector<std::string>& items) {
+        std::string text;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0)
+                text += i + 1 == items.size() ? " or " : ", ";
+            text += items[i];
+        }
+        return text;
+    }
+
     // The coreutils tools' checks in their order, then this program's own.
     TSumOptions Validated() {
+        ResolveAlgorithm();
         const auto checkOnly = [this](bool given, std::string_view option) {
             if (given && !CheckGiven)
                 throw ESumUsage("the --" + std::string(option) +
@@ -278,6 +366,8 @@ private:
     bool CheckGiven = false;
     int BinaryGiven = -1; // -1 neither --binary nor --text, 0 text, 1 binary
     std::string_view CaseGiven;
+    std::string AlgorithmText; // -a, resolved with -l once every option is read
+    std::string LengthText;
 };
 
 } // namespace

@@ -17,6 +17,7 @@ struct TSumOptions {
     TSumMode Mode = TSumMode::Files;
     TAlgorithm Algorithm = TAlgorithm::MD5;
     bool AlgorithmGiven = false; // -a: when checking, it wins over tags, names and lengths
+    int Bits = 0;                // -l: the digest's size for an algorithm of variable length
     bool Lower = true;           // digests in lower case, unless -u
     std::string Text;            // the bytes of the TEXT argument, UTF-8
     int EncodingIndex = 0;       // 0 ANSI, 1 Unicode (UTF-16LE), 2 UTF-8, as on the Text page

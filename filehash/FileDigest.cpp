@@ -15,21 +15,24 @@ TReadPlan ReadPlanFor(TAlgorithm algorithm) {
     // thread would only add hand-overs (corvanth-bench FileRead, 256 KiB blocks, a cached GiB:
     // 0.20 s without, 0.26 s with).
     plan.ReadAhead = InfoOf(algorithm).ReadAhead;
+    if (InfoOf(algorithm).ReadBlock > 0)
+        plan.BlockSize = InfoOf(algorithm).ReadBlock;
     return plan;
 }
 
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress,
-                                 const TReadPlan& plan) {
+                                 const TReadPlan& plan, int bits) {
     TFileStream stream(fileName, plan);
     TFileReadToEnd toEnd(stream);
     const TAlgorithmInfo& row = InfoOf(algorithm);
-    const std::unique_ptr<TDigestEngine> digest = row.Create(row.DigestBits);
+    bits = BitsOrDefault(algorithm, bits);
+    const std::unique_ptr<TDigestEngine> digest = row.Create(bits);
     // Watched work is told and asked once per 64 KiB at most; unwatched work takes each block
     // whole, where the stream holds it.
     const bool watched = abandon != nullptr || progress != nullptr;
     FeedToEnd(*digest, toEnd, 0, watched ? int64_t{64} << 10 : plan.BlockSize, abandon, progress);
-    return DigestText(*digest, row.DigestBits);
+    return DigestText(*digest, bits);
 }
 
 std::string FailureReasonOf(const std::exception& error) {

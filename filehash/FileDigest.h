@@ -22,12 +22,13 @@ std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& file
                          const std::atomic<bool>* abandon = nullptr,
                          TProgressSink* progress = nullptr);
 // How DigestOfFile reads a file for the algorithm: DefaultReadPlan, without the read-ahead
-// thread where it does not pay.
+// thread where it does not pay, in larger blocks where the engine wants them.
 TReadPlan ReadPlanFor(TAlgorithm algorithm);
-// The same, reading the file as the plan says (see TReadPlan).
+// The same, reading the file as the plan says (see TReadPlan), a digest of `bits` bits (as
+// BitsOrDefault takes them).
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress,
-                                 const TReadPlan& plan);
+                                 const TReadPlan& plan, int bits = 0);
 
 // The reason a file digest failed, in the system's words where there are some ("No such file or
 // directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read

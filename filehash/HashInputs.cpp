@@ -44,18 +44,19 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
         if (input.Name == "-") {
             if (anyThread)
                 return std::nullopt;
-            outcome.Digest = DigestOfStream(input.Algorithm, stdin);
+            outcome.Digest = DigestOfStream(input.Algorithm, stdin, input.Bits);
             return outcome;
         }
         // Regular files go through the same reading code as the window; the others have no
         // size to go by and are read to their end.
         const fs::path path = PathOfArgument(input.Name);
         if (fs::is_regular_file(fs::status(path)))
-            outcome.Digest = DigestOfFileWithPlan(input.Algorithm, path, nullptr, nullptr, plan);
+            outcome.Digest =
+                DigestOfFileWithPlan(input.Algorithm, path, nullptr, nullptr, plan, input.Bits);
         else if (anyThread)
             return std::nullopt;
         else
-            outcome.Digest = DigestOfStream(input.Algorithm, OpenInput(path).get());
+            outcome.Digest = DigestOfStream(input.Algorithm, OpenInput(path).get(), input.Bits);
     } catch (const std::exception& error) {
         outcome = Failure(error);
     }
@@ -72,7 +73,7 @@ constexpr std::size_t MinLaneBatch = 16;
 
 // Whether the input may go to the lanes, if it turns out to be a regular file.
 bool ForLanes(const THashInput& input) {
-    return input.Name != "-" && !input.NameTooLong && !input.NotHashed &&
+    return input.Name != "-" && !input.NameTooLong && !input.NotHashed && input.Bits == 0 &&
            TFileLanes::Serve(input.Algorithm);
 }
 

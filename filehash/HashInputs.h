@@ -15,6 +15,7 @@
 struct THashInput {
     std::string Name; // as given, UTF-8; "-" is standard input
     TAlgorithm Algorithm = TAlgorithm::MD5;
+    int Bits = 0; // the digest's size, for an algorithm of variable length; 0: the default
     bool NameTooLong = false; // Name is only the start of a name no system accepts; not looked for
     bool NotHashed = false;   // holds a place in the order only: nothing is read, no outcome
 };

@@ -3,11 +3,11 @@
 #include "filehash/HashStream.h"
 #include "io/InputFile.h"
 
-std::string DigestOfStream(TAlgorithm algorithm, std::FILE* stream) {
-    const TAlgorithmInfo& row = InfoOf(algorithm);
-    const std::unique_ptr<TDigestEngine> digest = row.Create(row.DigestBits);
+std::string DigestOfStream(TAlgorithm algorithm, std::FILE* stream, int bits) {
+    bits = BitsOrDefault(algorithm, bits);
+    const std::unique_ptr<TDigestEngine> digest = InfoOf(algorithm).Create(bits);
     TStdioChunks chunks(stream);
     const int32_t chunk = StreamChunkSize;
     FeedToEnd(*digest, chunks, 0, chunk > 0 ? chunk : 8192, nullptr, nullptr);
-    return DigestText(*digest, row.DigestBits);
+    return DigestText(*digest, bits);
 }

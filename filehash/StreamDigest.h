@@ -9,4 +9,4 @@
 // beforehand (standard input, pipes, devices). Read in chunks and fed to the engine as they come,
 // so any amount of input takes constant memory; the result equals DigestOfFile's for the same
 // bytes. A read error raises std::system_error with the system's reason.
-std::string DigestOfStream(TAlgorithm algorithm, std::FILE* stream);
+std::string DigestOfStream(TAlgorithm algorithm, std::FILE* stream, int bits = 0);

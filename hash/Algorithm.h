@@ -17,8 +17,29 @@
 
 // An algorithm's identity. The values index arrays kept per algorithm (TAlgorithmMap) and never
 // leave the process: files and settings store names or the window's item numbers instead.
-enum class TAlgorithm : uint8_t { CRC32, SHA1, SHA256, SHA512, MD5, CRC32ISO };
-inline constexpr std::size_t AlgorithmCount = 6;
+enum class TAlgorithm : uint8_t {
+    CRC32,
+    SHA1,
+    SHA256,
+    SHA512,
+    MD5,
+    CRC32ISO,
+    SHA224,
+    SHA384,
+    SHA3_224,
+    SHA3_256,
+    SHA3_384,
+    SHA3_512,
+    BLAKE2b,
+    BLAKE3,
+    XXH32,
+    XXH64,
+    XXH3,
+    XXH128,
+    CRC32C,
+    CRC64,
+};
+inline constexpr std::size_t AlgorithmCount = 20;
 
 struct TAlgorithmInfo {
     TAlgorithm Id;
@@ -26,24 +47,40 @@ struct TAlgorithmInfo {
     std::string_view Name;
     // How people write it ("SHA-256"): in the window and in messages.
     std::string_view Title;
-    // The tag of BSD tagged lines, "SHA256 (NAME) = DIGEST". No tag is a prefix of another.
+    // The tag of BSD tagged lines, "SHA256 (NAME) = DIGEST".
     std::string_view Tag;
     // Checksum-file names that stand for it, lower case: the part of the name before its first
     // dot (SHA256SUMS, SHA256SUMS.asc), and extensions after the last dot (*.sha256).
-    std::span<const std::string_view> ListNames;
-    std::span<const std::string_view> Extensions;
+    std::span<const std::string_view> ListNames = {};
+    std::span<const std::string_view> Extensions = {};
+    // The digest's size; for an algorithm of variable length its default.
     int DigestBits;
     TDigestFactory Create;
     // The compression whose multi-buffer form (hash/LaneHasher.h) hashes many small messages at
     // once, if any.
-    std::optional<TCompressAlgorithm> Lanes;
+    std::optional<TCompressAlgorithm> Lanes = std::nullopt;
     // Whether reading ahead on a helper thread pays: not where the algorithm outruns the copy.
     bool ReadAhead;
     // Untagged lines whose digest has this one's length are read as this algorithm.
     bool LengthDefault;
     // The item of the window's algorithm group that chooses it; none where the window does not
-    // offer it.
+    // offer it. Items 0 to 4 are the group's buttons, the others the entries of its list.
     std::optional<int> WindowItem;
+    // An algorithm of variable length takes any multiple of 8 bits from MinBits to MaxBits;
+    // 0 for the others.
+    int MinBits = 0;
+    int MaxBits = 0;
+    // A length other than the default is written in the tag: "BLAKE2b-256 (NAME) = ...".
+    bool SizedTag = false;
+    // Lines are written tagged even when no tag was asked for.
+    bool AlwaysTagged = false;
+    // Untagged lines may carry the digest behind this prefix: "XXH3_DIGEST  NAME".
+    std::string_view DigestPrefix = {};
+    // The family -a takes with -l BITS for it ("sha2" with 224, "sha3" with 256...).
+    std::string_view Family = {};
+    // The runs the read loop hands the engine, where larger ones than the default pay (the
+    // engine spreads them over its threads); 0 for the default.
+    int64_t ReadBlock = 0;
 };
 
 // Every row, in TAlgorithm's order.
@@ -54,10 +91,22 @@ const TAlgorithmInfo& InfoOf(TAlgorithm algorithm);
 const TAlgorithmInfo* AlgorithmNamed(std::string_view name);
 // The row the window's item chooses; none for an item no row has.
 const TAlgorithmInfo* AlgorithmOfWindowItem(int item);
-// Characters of the digest's hexadecimal text.
-inline std::size_t DigestTextLength(TAlgorithm algorithm) {
-    return static_cast<std::size_t>(InfoOf(algorithm).DigestBits) / 4;
+// The row of the family (-a sha2, sha3) whose digest has `bits` bits; none for another length
+// or family.
+const TAlgorithmInfo* AlgorithmOfFamily(std::string_view family, int bits);
+// Whether the algorithm takes digests of that many bits: its size, or for one of variable length
+// any multiple of 8 within its range.
+bool TakesBits(const TAlgorithmInfo& row, int bits);
+// The bits to make a digest of: the default for 0.
+inline int BitsOrDefault(TAlgorithm algorithm, int bits) {
+    return bits == 0 ? InfoOf(algorithm).DigestBits : bits;
 }
+// Characters of the digest's hexadecimal text, for the default size or the given one.
+inline std::size_t DigestTextLength(TAlgorithm algorithm, int bits = 0) {
+    return static_cast<std::size_t>(BitsOrDefault(algorithm, bits)) / 4;
+}
+// The tag of a tagged line of a digest of that many bits (0: the default).
+std::string TagOf(TAlgorithm algorithm, int bits = 0);
 
 // Checksum-file names of algorithms this program does not compute, for a clear refusal: the
 // algorithm as people write it, or empty for a name no such algorithm has. Lower-case stem or
@@ -98,19 +147,21 @@ private:
 // hexadecimal.
 std::string DigestText(TDigestEngine& engine, int bits);
 
-// The digest of a buffer, as upper-case hexadecimal. Runtime cost O(length).
-std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length);
+// The digest of a buffer, as upper-case hexadecimal; bits as BitsOrDefault takes them. Runtime
+// cost O(length).
+std::string DigestOfBuffer(TAlgorithm algorithm, const void* data, std::size_t length,
+                           int bits = 0);
 
 // The same digest fed run by run, for input whose size is not known beforehand; the result
 // equals DigestOfBuffer's over the concatenated runs.
 class TIncrementalDigest {
 public:
-    explicit TIncrementalDigest(TAlgorithm algorithm);
+    explicit TIncrementalDigest(TAlgorithm algorithm, int bits = 0);
     void Feed(const void* data, std::size_t length);
     // Upper-case hexadecimal; call once.
     std::string Finish();
 
 private:
-    TAlgorithm FAlgorithm;
+    int FBits;
     std::unique_ptr<TDigestEngine> FEngine;
 };

@@ -25,9 +25,23 @@ std::optional<TAlgorithm> AlgorithmOfDigestLength(std::size_t length) {
 }
 
 std::optional<TTagMatch> TagAtStart(std::string_view text) {
-    for (const TAlgorithmInfo& row : Algorithms())
-        if (text.starts_with(row.Tag))
-            return TTagMatch{row.Id, row.Tag.size()};
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        if (!text.starts_with(row.Tag))
+            continue;
+        TTagMatch match{row.Id, row.Tag.size()};
+        if (row.SizedTag && match.Length < text.size() && text[match.Length] == '-') {
+            std::size_t end = match.Length + 1;
+            int bits = 0;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9' && bits < 100000)
+                bits = bits * 10 + (text[end++] - '0');
+            if (end == match.Length + 1)
+                continue;
+            match = {row.Id, end, bits};
+        }
+        // A tag ends where the name begins: "XXH3" is not the start of "XXH32 (".
+        if (match.Length < text.size() && (text[match.Length] == ' ' || text[match.Length] == '('))
+            return match;
+    }
     return std::nullopt;
 }
 

@@ -13,16 +13,19 @@
 // program's own CRC32). None for other lengths.
 std::optional<TAlgorithm> AlgorithmOfDigestLength(std::size_t length);
 
-// The tag of a tagged line, "SHA256 (NAME) = DIGEST" (see TAlgorithmInfo::Tag).
-inline std::string_view SumTag(TAlgorithm algorithm) {
-    return InfoOf(algorithm).Tag;
+// The tag of a tagged line, "SHA256 (NAME) = DIGEST", for a digest of that many bits (0: the
+// default; see TagOf).
+inline std::string SumTag(TAlgorithm algorithm, int bits = 0) {
+    return TagOf(algorithm, bits);
 }
 
-// The algorithm whose tag starts the text (exact case), with the tag's length; none when no tag
-// does. No tag is a prefix of another.
+// The algorithm whose tag starts the text (exact case, followed by a blank or '('), with the
+// tag's length and the bits a sized tag gives ("BLAKE2b-256": 256; 0 for none); none when no tag
+// does.
 struct TTagMatch {
     TAlgorithm Algorithm;
     std::size_t Length;
+    int Bits = 0;
 };
 std::optional<TTagMatch> TagAtStart(std::string_view text);
 

@@ -11,9 +11,9 @@
 std::string EscapedName(std::string_view name);
 
 struct TSumLineStyle {
-    std::string_view Tag; // not empty: "TAG (NAME) = DIGEST" (see SumTag)
-    bool Binary = false;  // "DIGEST *NAME" instead of "DIGEST  NAME"
-    bool Escape = true;   // false for lines ended by NUL, which hold any name as it is
+    std::string Tag;     // not empty: "TAG (NAME) = DIGEST" (see SumTag)
+    bool Binary = false; // "DIGEST *NAME" instead of "DIGEST  NAME"
+    bool Escape = true;  // false for lines ended by NUL, which hold any name as it is
 };
 
 // "DIGEST  NAME", "DIGEST *NAME" or "TAG (NAME) = DIGEST", without the line end.

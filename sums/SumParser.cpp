@@ -51,8 +51,9 @@ char At(std::string_view text, std::size_t i) {
 } // namespace
 
 TSumParser::TSumParser(const TSumFileHint& hint, std::optional<TAlgorithm> chosen,
-                       bool fromStandardInput)
-    : SFV(hint.SFV), Named(hint.Algorithm), Chosen(chosen), FromStandardInput(fromStandardInput) {}
+                       bool fromStandardInput, int chosenBits)
+    : SFV(hint.SFV), Named(hint.Algorithm), Chosen(chosen), ChosenBits(chosenBits),
+      FromStandardInput(fromStandardInput) {}
 
 TSumLineKind TSumParser::Parse(const TSumRawLine& line, TSumEntry& entry) {
     const std::string_view text = line.Text;
@@ -93,13 +94,33 @@ TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
             ++i;
         if (At(s, i) != '(')
             return TSumLineKind::Improper;
-        return ParseTagged(s.substr(i + 1), escaped, tag->Algorithm, entry);
+        return ParseTagged(s.substr(i + 1), escaped, *tag, entry);
     }
 
-    const std::optional<TAlgorithm> algorithm = UntaggedAlgorithm(s.substr(i));
+    // A digest behind its algorithm's prefix ("XXH3_DIGEST  NAME") names the algorithm.
+    std::optional<TAlgorithm> algorithm;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (!row.DigestPrefix.empty() && s.substr(i).starts_with(row.DigestPrefix)) {
+            if (Chosen && *Chosen != row.Id)
+                return TSumLineKind::Improper;
+            algorithm = row.Id;
+            i += row.DigestPrefix.size();
+        }
+    if (!algorithm)
+        algorithm = UntaggedAlgorithm(s.substr(i));
     if (!algorithm)
         return TSumLineKind::Improper;
-    const std::size_t length = DigestTextLength(*algorithm);
+    // An algorithm of variable length takes the digest's own length, which -l narrows.
+    int bits = 0;
+    std::size_t length = DigestTextLength(*algorithm);
+    if (InfoOf(*algorithm).MaxBits != 0) {
+        const std::string_view rest = s.substr(i);
+        length = static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), IsHexDigit) -
+                                          rest.begin());
+        bits = static_cast<int>(std::min<std::size_t>(length, 100000) * 4);
+        if (!TakesBits(InfoOf(*algorithm), bits) || (ChosenBits != 0 && bits != ChosenBits))
+            return TSumLineKind::Improper;
+    }
     // The digest, a blank and at least one more character.
     if (s.size() - i < length + 2)
         return TSumLineKind::Improper;
@@ -124,12 +145,14 @@ TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
         return TSumLineKind::Improper;
     entry.Digest = std::string(digest);
     entry.Algorithm = *algorithm;
+    entry.Bits = bits;
     entry.Binary = binary;
     return TSumLineKind::Entry;
 }
 
-TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, TAlgorithm algorithm,
+TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, const TTagMatch& tag,
                                      TSumEntry& entry) const {
+    const TAlgorithmInfo& row = InfoOf(tag.Algorithm);
     // The name ends at the last ')', so names holding ") = " are read whole.
     const std::size_t close = s.rfind(')');
     if (close == std::string_view::npos)
@@ -144,13 +167,19 @@ TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, TAlgorith
     while (IsWhite(At(s, i)))
         ++i;
     const std::string_view digest = s.substr(std::min(i, s.size()));
-    if (digest.size() != DigestTextLength(algorithm) || !AllHex(digest))
+    // A sized tag gives the length; an algorithm of variable length otherwise takes the digest's.
+    int bits = tag.Bits;
+    if (bits == 0 && row.MaxBits != 0)
+        bits = static_cast<int>(std::min<std::size_t>(digest.size(), 100000) * 4);
+    if ((bits != 0 && !TakesBits(row, bits)) ||
+        digest.size() != DigestTextLength(tag.Algorithm, bits) || !AllHex(digest))
         return TSumLineKind::Improper;
 
     if (!TakeName(name, escaped, entry))
         return TSumLineKind::Improper;
     entry.Digest = std::string(digest);
-    entry.Algorithm = algorithm;
+    entry.Algorithm = tag.Algorithm;
+    entry.Bits = row.MaxBits != 0 ? bits : 0;
     entry.Binary = false;
     return TSumLineKind::Entry;
 }
@@ -176,6 +205,7 @@ TSumLineKind TSumParser::ParseSFVLine(std::string_view s, TSumEntry& entry) cons
     TakeName(s.substr(0, nameEnd), false, entry);
     entry.Digest = std::string(digest);
     entry.Algorithm = *algorithm;
+    entry.Bits = 0;
     entry.Binary = false;
     return TSumLineKind::Entry;
 }

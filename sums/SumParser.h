@@ -12,6 +12,7 @@
 //   DIGEST  NAME      DIGEST *NAME      (the coreutils format; a leading backslash marks a name
 //                                        written with the escapes \\, \n and \r)
 //   DIGEST NAME                          (the BSD reversed format, when the file starts so)
+//   XXH3_DIGEST  NAME                    (a digest behind its algorithm's prefix)
 //   TAG (NAME) = DIGEST                  (the BSD tagged format; see SumTag)
 //   NAME CRC                             (SFV, in *.sfv files; ';' starts a comment)
 // Lines starting with '#' and empty lines are passed over. Digests may be in either case.
@@ -24,6 +25,7 @@ struct TSumEntry {
     // The line was too long to keep and its name was cut: Name holds the name's start and
     // "...". No system accepts a name that long, so no file is looked for.
     bool NameTooLong = false;
+    int Bits = 0; // for an algorithm of variable length, the digest's; else 0 (the default)
 };
 
 enum class TSumLineKind { Entry, Ignored, Improper };
@@ -33,10 +35,11 @@ public:
     // hint comes from the checksum file's name; chosen, when the user named an algorithm, wins
     // over the name and the digest's length, and a tagged line of another algorithm is then
     // improperly formatted. When the list comes from standard input, a line naming "-" is
-    // improperly formatted too, as it cannot be read a second time.
+    // improperly formatted too, as it cannot be read a second time. chosenBits (-l) keeps, of the
+    // untagged lines of an algorithm of variable length, those whose digest has that many bits.
     explicit TSumParser(const TSumFileHint& hint = {},
                         std::optional<TAlgorithm> chosen = std::nullopt,
-                        bool fromStandardInput = false);
+                        bool fromStandardInput = false, int chosenBits = 0);
 
     // Reads one line into entry (when it is an Entry). A line with a NUL byte is improperly
     // formatted; an overlong line is read as far as it was kept (see TSumEntry::NameTooLong).
@@ -46,7 +49,7 @@ public:
 
 private:
     TSumLineKind ParseListLine(std::string_view line, TSumEntry& entry);
-    TSumLineKind ParseTagged(std::string_view rest, bool escaped, TAlgorithm algorithm,
+    TSumLineKind ParseTagged(std::string_view rest, bool escaped, const TTagMatch& tag,
                              TSumEntry& entry) const;
     TSumLineKind ParseSFVLine(std::string_view line, TSumEntry& entry) const;
     bool TakeName(std::string_view written, bool escaped, TSumEntry& entry) const;
@@ -55,6 +58,7 @@ private:
     bool SFV;
     std::optional<TAlgorithm> Named;
     std::optional<TAlgorithm> Chosen;
+    int ChosenBits; // -l: untagged lines of an algorithm of variable length must have these
     bool FromStandardInput;
     int Reversed = -1;                        // BSD reversed format: -1 not known yet, 0 no, 1 yes
     std::string_view Line;                    // the line being parsed

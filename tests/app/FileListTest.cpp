@@ -1222,8 +1222,8 @@ private slots:
         QTest::addColumn<QString>("listName");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("told");
-        QTest::newRow("algorithm we lack") << "B2SUMS" << QByteArray(128, 'a') + "  good\n"
-                                           << "BLAKE2 digests";
+        QTest::newRow("algorithm we lack") << "MD4SUMS" << QByteArray(32, 'a') + "  good\n"
+                                           << "MD4 digests";
         QTest::newRow("no proper line")
             << "junk.md5" << QByteArray("just text\n") << "no properly formatted checksum lines";
     }

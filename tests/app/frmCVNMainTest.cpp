@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -267,11 +268,27 @@ private slots:
             if (!row.WindowItem)
                 continue;
             ++offered;
-            Item(&form, "AlgorithmGroup", *row.WindowItem)->click();
+            if (*row.WindowItem < 5) {
+                Item(&form, "AlgorithmGroup", *row.WindowItem)->click();
+            } else {
+                // An entry of the list below the buttons, chosen with the keyboard.
+                auto* more = form.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+                more->setFocus();
+                while (more->currentData().toInt() != *row.WindowItem)
+                    QTest::keyClick(more, Qt::Key_Down);
+                QVERIFY(form.AlgorithmGroup->findChildren<QRadioButton*>().size() == 5);
+                for (QRadioButton* button : form.AlgorithmGroup->findChildren<QRadioButton*>())
+                    QVERIFY(!button->isChecked());
+            }
             QCOMPARE(form.TextResultEdit->text(),
                      QString::fromStdString(DigestOfBuffer(row.Id, "abc", 3)));
         }
-        QCOMPARE(form.AlgorithmGroup->findChildren<QRadioButton*>().size(), offered);
+        auto* more = form.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+        QCOMPARE(form.AlgorithmGroup->findChildren<QRadioButton*>().size() + more->count() - 1,
+                 offered);
+        // A button chosen again clears the list's choice.
+        Item(&form, "AlgorithmGroup", 1)->click();
+        QCOMPARE(more->currentIndex(), 0);
     }
 
     // Characters the encoding cannot carry are hashed as it carries them, and named beside the
@@ -427,7 +444,12 @@ private slots:
         QVERIFY(!hint->isVisible());
         form.FileComparisonEdit->setText(QStringLiteral("7dc08c09"));
         QCOMPARE(hint->accessibleName(), QStringLiteral("This is a CRC32 value"));
+        // The standard CRC-32 of other tools is among the list's algorithms.
         form.FileComparisonEdit->setText(QStringLiteral("CRC32 (x) = CBF43926"));
+        QCOMPARE(hint->accessibleName(), QStringLiteral("This is a CRC-32 value"));
+        emit hint->linkActivated(QStringLiteral("5"));
+        QCOMPARE(form.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"))->currentText(),
+                 QStringLiteral("CRC-32"));
         QVERIFY(!hint->isVisible());
         form.FileComparisonEdit->setText(QStringLiteral("not a digest"));
         QVERIFY(!hint->isVisible());
@@ -593,8 +615,9 @@ private slots:
         QTRY_COMPARE(form.size(), client);
         QTRY_COMPARE(form.AboutButton->pos(), about);
         QCOMPARE(form.ExitButton->pos(), exit);
-        QCOMPARE(form.AlgorithmGroup->geometry(), QRect(about.x(), 16, 105, 145));
-        QCOMPARE(form.CaseGroup->geometry(), QRect(about.x(), 176, 105, 65));
+        // The algorithm group holds the list of further algorithms below its buttons.
+        QCOMPARE(form.AlgorithmGroup->geometry(), QRect(about.x(), 16, 105, 167));
+        QCOMPARE(form.CaseGroup->geometry(), QRect(about.x(), 186, 105, 65));
         QCOMPARE(form.PageControl->geometry(), QRect(QPoint(16, 16), pages));
 
         // The pages' own sizes come from the tab control's frame and tabs.
@@ -735,6 +758,20 @@ private slots:
         QVERIFY(Item(&form, "CaseGroup", 1)->isChecked());
         QVERIFY(Item(&form, "EncodingGroup", 2)->isChecked());
         QCOMPARE(form.PageControl->currentWidget(), form.TextTabSheet);
+        // An algorithm of the list is kept too.
+        {
+            TCVNMainForm listed;
+            auto* more = listed.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+            more->setCurrentIndex(more->findData(*InfoOf(TAlgorithm::BLAKE3).WindowItem));
+            emit more->activated(more->currentIndex());
+        }
+        {
+            TCVNMainForm listed;
+            QCOMPARE(
+                listed.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"))->currentText(),
+                QStringLiteral("BLAKE3"));
+            QVERIFY(!Item(&listed, "AlgorithmGroup", 3)->isChecked());
+        }
         QCOMPARE(form.geometry(), place);
         // The restored choices act as chosen ones.
         form.TextEdit->setText(QStringLiteral("abc"));
@@ -755,7 +792,7 @@ private slots:
                           "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
             << created;
         QTest::newRow("an algorithm item no algorithm has")
-            << QByteArray("[General]\nAlgorithm=7\n") << created;
+            << QByteArray("[General]\nAlgorithm=99\n") << created;
         QTest::newRow("off every screen")
             << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
             << QSize(700, 400);

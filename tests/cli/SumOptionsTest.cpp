@@ -57,6 +57,28 @@ TEST(SumOptions, AcceptsTheDocumentedForms) {
     }
 }
 
+// -l takes the length of an algorithm of variable length, or picks a member of a family, as
+// b2sum and cksum take it; the default length is no length.
+TEST(SumOptions, LengthSizesTheDigestOrPicksTheFamilysMember) {
+    const struct {
+        std::vector<std::string> Given;
+        TAlgorithm Algorithm;
+        int Bits;
+    } cases[] = {{{"-a", "blake2b", "-l", "256"}, TAlgorithm::BLAKE2b, 256},
+                 {{"-l256", "-a", "blake2b"}, TAlgorithm::BLAKE2b, 256},
+                 {{"-a", "blake2b", "-l", "512"}, TAlgorithm::BLAKE2b, 0},
+                 {{"-a", "blake3", "--length=8192"}, TAlgorithm::BLAKE3, 8192},
+                 {{"-a", "sha2", "-l", "384"}, TAlgorithm::SHA384, 0},
+                 {{"-a", "SHA3", "-l", "256"}, TAlgorithm::SHA3_256, 0},
+                 {{"-c", "-a", "blake2b", "-l", "512"}, TAlgorithm::BLAKE2b, 512}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Given));
+        const TSumOptions options = ParseSumOptions(c.Given);
+        EXPECT_EQ(options.Algorithm, c.Algorithm);
+        EXPECT_EQ(options.Bits, c.Bits);
+    }
+}
+
 TEST(SumOptions, TheLastOfQuietStatusAndWarnApplies) {
     const std::pair<Args, TCheckOutput> cases[] = {
         {{"-c"}, TCheckOutput::Normal},
@@ -97,7 +119,14 @@ TEST(SumOptions, RefusesWhatItCannotObey) {
         {{"-t", "x", "-t", "y"}, "only one --string may be given"},
         {{"-t", "x", "--tag"}, "the --tag, --binary and --recursive options apply only to files"},
         {{"-e", "utf8", "file"}, "--encoding applies only to --string"},
-        {{"-l", "-c", "sums"}, "--lower is meaningless when checking sums"},
+        {{"--lower", "-c", "sums"}, "--lower is meaningless when checking sums"},
+        {{"-l", "-a", "sha256"}, "invalid length: '-a'"},
+        {{"-l", "256", "-a", "sha256"},
+         "--length is only supported with --algorithm=sha2, sha3, blake2b or blake3"},
+        {{"-a", "blake2b", "-l", "7"}, "invalid length: '7' (a multiple of 8 from 8 to 512)"},
+        {{"-a", "blake3", "--length=8200"}, "invalid length: '8200'"},
+        {{"-a", "sha2"}, "--algorithm=sha2 requires --length 224, 256, 384 or 512"},
+        {{"-a", "sha3", "-l", "128"}, "invalid length: '128' (choose 224, 256, 384 or 512)"},
         {{"-c", "-u"}, "--upper is meaningless when checking sums"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
         {{"-j", "0"}, "invalid number of jobs '0' (choose 1 to 1024)"},

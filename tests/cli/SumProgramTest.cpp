@@ -53,13 +53,12 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// OpenSSL's digest for the four standard algorithms, in lower case; the engine's for the CRCs,
-// whose known values are checked apart.
+// OpenSSL's digest for the four standard algorithms, in lower case; the engine's for the others,
+// whose engines are refereed in the engine's tests and against their peers below.
 std::string ExpectedDigest(TAlgorithm algorithm, std::string_view data) {
     const EVP_MD* md = nullptr;
     switch (algorithm) {
-    case TAlgorithm::CRC32:
-    case TAlgorithm::CRC32ISO:
+    default:
         return Lower(DigestOfBuffer(algorithm, data.data(), data.size()));
     case TAlgorithm::SHA1:
         md = EVP_sha1();
@@ -515,6 +514,13 @@ TEST_F(SumProgram, CheckGivesEachVerdictAsItsLineArrives) {
 // entries against 64 MB of peak memory (the whole list was once kept, at twice its size). They
 // name files that are not there, to be passed over quickly, after one that is.
 TEST_F(SumProgram, CheckTakesBoundedMemoryWhateverTheListsLength) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#endif
+#endif
     const std::string digest = ExpectedDigest(TAlgorithm::SHA256, "abc");
     const std::string line = digest + "  no such folder/" + std::string(200, 'x') + "\n";
     std::string block;
@@ -697,9 +703,9 @@ TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
                             "this program's CRC32\n"
                             "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
 
-    Write("B2SUMS", std::string(128, 'a') + "  abc\n");
-    const TRun unsupported = Run({"-c", "B2SUMS"});
-    EXPECT_EQ(unsupported.Err, "corvanth-sum: B2SUMS: BLAKE2 checksums are not supported "
+    Write("MD4SUMS", std::string(32, 'a') + "  abc\n");
+    const TRun unsupported = Run({"-c", "MD4SUMS"});
+    EXPECT_EQ(unsupported.Err, "corvanth-sum: MD4SUMS: MD4 checksums are not supported "
                                "(choose another algorithm with -a to read the lines as such)\n");
     EXPECT_EQ(unsupported.Status, 1);
     const TRun nul = Run({"-c", "-w"}, ExpectedDigest(TAlgorithm::MD5, "abc") + "  abc\0x\n"s);
@@ -715,10 +721,11 @@ TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {
         SCOPED_TRACE(row.Name);
         const std::string digest = Lower(DigestOfBuffer(row.Id, "abc", 3));
         const std::string name(row.Name);
-        const TRun plain = Run({"-a", name, "abc"});
-        EXPECT_EQ(plain.Out, digest + "  abc\n");
+        const std::string taggedLine = std::string(row.Tag) + " (abc) = " + digest + "\n";
+        const std::string plainLine = digest + "  abc\n";
+        EXPECT_EQ(Run({"-a", name, "abc"}).Out, row.AlwaysTagged ? taggedLine : plainLine);
         const TRun tagged = Run({"--tag", "-a", name, "abc"});
-        EXPECT_EQ(tagged.Out, std::string(row.Tag) + " (abc) = " + digest + "\n");
+        EXPECT_EQ(tagged.Out, taggedLine);
         EXPECT_EQ(Run({"-c"}, tagged.Out).Out, "abc: OK\n");
 
         // A list named for the algorithm reads plain lines as its, whatever their length.
@@ -728,7 +735,7 @@ TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {
         for (const std::string_view extension : row.Extensions)
             lists.push_back("list." + std::string(extension));
         for (const std::string& list : lists) {
-            Write(list, ExtensionOf(list) == "sfv" ? "abc " + digest + "\n" : plain.Out);
+            Write(list, ExtensionOf(list) == "sfv" ? "abc " + digest + "\n" : plainLine);
             EXPECT_EQ(Run({"-c", list}).Out, "abc: OK\n") << list;
         }
     }
@@ -923,7 +930,9 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const std::string hint = "Try 'corvanth-sum --help' for more information.\n";
     const std::pair<Args, std::string> usageErrors[] = {
         {{"-a", "crc16", "abc"},
-         "invalid algorithm 'crc16' (choose crc32, sha1, sha256, sha512, md5 or crc32-iso)"},
+         "invalid algorithm 'crc16' (choose crc32, sha1, sha256, sha512, md5, crc32-iso, sha224, "
+         "sha384, sha3-224, sha3-256, sha3-384, sha3-512, blake2b, blake3, xxh32, xxh64, xxh3, "
+         "xxh128, crc32c or crc64)"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
         {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},

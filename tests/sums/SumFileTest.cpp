@@ -25,17 +25,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
-std::string NameOf(TAlgorithm algorithm) {
-    static const std::map<TAlgorithm, std::string> names{
-        {TAlgorithm::CRC32, "crc32"},   {TAlgorithm::CRC32ISO, "crc32-iso"},
-        {TAlgorithm::MD5, "md5"},       {TAlgorithm::SHA1, "sha1"},
-        {TAlgorithm::SHA256, "sha256"}, {TAlgorithm::SHA512, "sha512"}};
-    return names.at(algorithm);
-}
-
 // An entry as "algorithm digest name", with " (binary)" for the '*' marker.
 std::string Described(const TSumEntry& entry) {
-    return NameOf(entry.Algorithm) + " " + entry.Digest + " " + entry.Name +
+    return std::string(InfoOf(entry.Algorithm).Name) + " " + entry.Digest + " " + entry.Name +
            (entry.Binary ? " (binary)" : "");
 }
 
@@ -231,8 +223,8 @@ TEST(SumLine, OddNamesComeBackAsTheyWere) {
     const std::string names[] = {"plain",  " leading space", "*star",    "a\nb",    "back\\slash",
                                  "cr\r",   "\\n literally",  "ends\\",   "ünïcode", "x) = y",
                                  "(paren", "tab\tname",      "trailing "};
-    for (const TAlgorithm algorithm : {TAlgorithm::CRC32, TAlgorithm::CRC32ISO, TAlgorithm::MD5,
-                                       TAlgorithm::SHA1, TAlgorithm::SHA256, TAlgorithm::SHA512}) {
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        const TAlgorithm algorithm = row.Id;
         const std::string digest(DigestTextLength(algorithm), 'a');
         for (const TSumLineStyle& style : {Style(""), Style("", true), Style(SumTag(algorithm))}) {
             std::string content;
@@ -264,8 +256,14 @@ TEST(SumFileHint, TheNameTellsTheAlgorithm) {
         {"a.b.sha512", TAlgorithm::SHA512, false, ""},
         {"release.sha256", TAlgorithm::SHA256, false, ""},
         {"Files.SFV", TAlgorithm::CRC32ISO, true, ""},
-        {"B2SUMS", {}, false, "BLAKE2"},
-        {"x.b2", {}, false, "BLAKE2"},
+        {"B2SUMS", TAlgorithm::BLAKE2b, false, ""},
+        {"b2sums.txt", TAlgorithm::BLAKE2b, false, ""},
+        {"x.b3", TAlgorithm::BLAKE3, false, ""},
+        {"SHA384SUMS", TAlgorithm::SHA384, false, ""},
+        {"x.sha3-256", TAlgorithm::SHA3_256, false, ""},
+        {"x.xxh128", TAlgorithm::XXH128, false, ""},
+        {"MD4SUMS", {}, false, "MD4"},
+        {"x.rmd160", {}, false, "RIPEMD-160"},
         {"notes.txt", {}, false, ""},
         {"md5.d/list", {}, false, ""},
         {"-", {}, false, ""},

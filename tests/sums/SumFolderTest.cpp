@@ -135,10 +135,17 @@ TEST_F(SumFiles, ReadsAChecksumFileByTheRulesOfItsName) {
     // A chosen algorithm wins over the name.
     EXPECT_EQ(ReadSumFile(Dir / "SHA256SUMS", TAlgorithm::MD5).Entries.size(), 1u);
 
-    Write("B2SUMS", digest + "  a\n");
-    EXPECT_EQ(ReadSumFile(Dir / "B2SUMS").Unsupported, "BLAKE2");
-    EXPECT_TRUE(ReadSumFile(Dir / "B2SUMS").Entries.empty());
-    EXPECT_EQ(ReadSumFile(Dir / "B2SUMS", TAlgorithm::SHA256).Entries.size(), 1u);
+    Write("MD4SUMS", digest + "  a\n");
+    EXPECT_EQ(ReadSumFile(Dir / "MD4SUMS").Unsupported, "MD4");
+    EXPECT_TRUE(ReadSumFile(Dir / "MD4SUMS").Entries.empty());
+    EXPECT_EQ(ReadSumFile(Dir / "MD4SUMS", TAlgorithm::SHA256).Entries.size(), 1u);
+    // A list of an algorithm of variable length takes each digest's own length.
+    Write("B2SUMS", digest + "  a\n" + std::string(128, 'b') + "  b\n");
+    const TSumFileContent blake2b = ReadSumFile(Dir / "B2SUMS");
+    ASSERT_EQ(blake2b.Entries.size(), 2u);
+    EXPECT_EQ(blake2b.Entries[0].Algorithm, TAlgorithm::BLAKE2b);
+    EXPECT_EQ(blake2b.Entries[0].Bits, 256);
+    EXPECT_EQ(blake2b.Entries[1].Bits, 512);
 
     fs::create_directory(Dir / "folder.md5");
     EXPECT_THROW(ReadSumFile(Dir / "folder.md5"), std::system_error);
