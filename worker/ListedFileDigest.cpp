@@ -11,3 +11,12 @@ std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path
     // Anything else, a missing file included, fails or succeeds as DigestOfFile says.
     return DigestOfFile(algorithm, fileName, abandon, progress);
 }
+
+std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
+                                                      std::span<const std::filesystem::path> files,
+                                                      const std::atomic<bool>* abandon) {
+    // Small files on every core: a read-ahead thread per file would only add hand-overs.
+    TReadPlan plan = ReadPlanFor(algorithm);
+    plan.ReadAhead = false;
+    return LanesOfThread(algorithm).DigestFiles(files, plan, abandon);
+}

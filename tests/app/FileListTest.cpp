@@ -64,9 +64,10 @@ public:
     };
     enum TOutcome { Running, Returned, Abandoned, Failed };
 
-    // The worker's setup with this probe as its compute step.
+    // The worker's setup with this probe as its compute step, for every row: one row at a time.
     TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
         TFileWorkSetup setup;
+        setup.ComputeBatch = {};
         setup.Compute =
             [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
                                         const std::atomic<bool>* abandon, TProgressSink* progress) {
