@@ -1,7 +1,7 @@
 // The file list at scale: listing a drop of many paths, choosing another algorithm, and the
 // worker's cost per pass at the end of a long list.
-#include "app/CVNInfo.h"
-#include "app/FileListModel.h"
+#include "filelist/CVNInfo.h"
+#include "filelist/FileListModel.h"
 #include "app/frmCVNMain.h"
 
 #include <QApplication>

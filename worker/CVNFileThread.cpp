@@ -221,8 +221,7 @@ void TCVNFileThread::Run() {
             continue;
         }
         const TAlgorithm algorithm = *entry->Missing.First();
-        if (FSetup.ComputeBatch && FSetup.Batches && FSetup.Batches(algorithm) &&
-            RunPass(lock, algorithm))
+        if (FSetup.ComputeBatch && RunPass(lock, algorithm))
             continue;
         // The pass let go of the lock: the entry is looked for anew.
         entry = NextUnfinished(FSetup.Clock());

@@ -17,7 +17,7 @@
 // the rows' order, and works top-down: the topmost row with a missing digest (a failed row once
 // it is due again) gets its digests one after another, in algorithm order, before the next row
 // is touched. Small regular files go faster, in a pass: the rows from the top whose next digest
-// is of one algorithm the batch step serves are cut into batches that several threads hash at
+// is of one algorithm are cut into batches that several threads hash at
 // once through the lanes; a batch's rows start together, batches start in the rows' order and
 // their rows finish in the rows' order. A pass ends at the first row it cannot take (a large or
 // special file, another algorithm) or when a choice is made, Stop included. It tells what

@@ -40,7 +40,8 @@ std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path
 using TComputeBatch = std::function<std::vector<TFileLanes::TOutcome>(
     TAlgorithm, std::span<const std::filesystem::path>, const std::atomic<bool>* abandon)>;
 
-// The calling thread's lanes over regular files of up to TFileLanes::LaneFileLimit bytes.
+// Regular files of up to TFileLanes::LaneFileLimit bytes: through the calling thread's lanes
+// where they serve the algorithm (TFileLanes::Serve), else one after another.
 std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
                                                       std::span<const std::filesystem::path> files,
                                                       const std::atomic<bool>* abandon);
@@ -58,11 +59,10 @@ struct TRetryPolicy {
 // Everything the worker is given when it is made; tests put in fakes.
 struct TFileWorkSetup {
     TComputeStep Compute = DigestOfListedFile;
-    // Rows whose files are regular and small (up to TFileLanes::LaneFileLimit bytes) and whose
-    // next digest is of an algorithm Batches accepts go through ComputeBatch, a batch of rows at
-    // a time, on Jobs threads (0: one per usable core); empty: every row through Compute.
+    // Rows whose files are regular and small (up to TFileLanes::LaneFileLimit bytes) go through
+    // ComputeBatch, a batch of rows at a time, on Jobs threads (0: one per usable core); empty:
+    // every row through Compute.
     TComputeBatch ComputeBatch = DigestOfListedFiles;
-    std::function<bool(TAlgorithm)> Batches = TFileLanes::Serve;
     unsigned Jobs = 0;
     TRetryPolicy Retry;
     TWorkClock Clock = std::chrono::steady_clock::now;

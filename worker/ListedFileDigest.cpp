@@ -18,5 +18,14 @@ std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
     // Small files on every core: a read-ahead thread per file would only add hand-overs.
     TReadPlan plan = ReadPlanFor(algorithm);
     plan.ReadAhead = false;
-    return LanesOfThread(algorithm).DigestFiles(files, plan, abandon);
+    if (TFileLanes::Serve(algorithm))
+        return LanesOfThread(algorithm).DigestFiles(files, plan, abandon);
+    std::vector<TFileLanes::TOutcome> outcomes(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k)
+        try {
+            outcomes[k].Digest = DigestOfFileWithPlan(algorithm, files[k], abandon, nullptr, plan);
+        } catch (...) {
+            outcomes[k].Error = std::current_exception();
+        }
+    return outcomes;
 }

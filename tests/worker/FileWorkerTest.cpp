@@ -104,7 +104,7 @@ protected:
         FChanged.notify_all();
     }
 
-    // With batches: every algorithm is for them, on `jobs` threads; else one row at a time.
+    // With batches on `batchJobs` threads; else one row at a time.
     void Start(std::chrono::milliseconds idleSlice = 5ms, unsigned batchJobs = 0) {
         TFileWorkSetup setup;
         setup.Compute = [this](TAlgorithm algorithm, const std::filesystem::path& path,
@@ -117,7 +117,6 @@ protected:
                                         const std::atomic<bool>* abandon) {
                 return Batch(paths, abandon);
             };
-            setup.Batches = [](TAlgorithm) { return true; };
             setup.Jobs = batchJobs;
         }
         setup.Retry.FirstDelay = 1000ms;

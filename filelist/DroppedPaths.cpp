@@ -1,4 +1,4 @@
-#include "app/DroppedPaths.h"
+#include "filelist/DroppedPaths.h"
 
 #include "sums/FolderFiles.h"
 

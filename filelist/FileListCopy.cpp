@@ -1,4 +1,4 @@
-#include "app/FileListCopy.h"
+#include "filelist/FileListCopy.h"
 
 #include "sums/SumLine.h"
 

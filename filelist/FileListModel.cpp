@@ -1,7 +1,7 @@
-#include "app/FileListModel.h"
+#include "filelist/FileListModel.h"
 
-#include "app/AsciiCase.h"
-#include "app/ListedPath.h"
+#include "filelist/AsciiCase.h"
+#include "filelist/ListedPath.h"
 
 #include <QDir>
 
@@ -9,8 +9,8 @@
 #include <iterator>
 #include <utility>
 
-TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
-    : QAbstractTableModel(parent), FStatusText(std::move(statusText)),
+TFileListModel::TFileListModel(QObject* parent)
+    : QAbstractTableModel(parent),
       FCaptions({QString(), QStringLiteral("#"), QStringLiteral("Filename"),
                  QStringLiteral("Status"), QStringLiteral("Hash")}) {}
 
@@ -58,7 +58,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     case FileNameColumn:
         return FileNameOnly(info->FileName);
     case StatusColumn:
-        return FStatusText(*info);
+        return FStatusText ? FStatusText(*info) : QString();
     case DigestColumn:
         return ShownDigest(index.row());
     default:
