@@ -984,11 +984,27 @@ QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
 }
 
 void TCVNMainForm::CopyDigestsItemClick() {
-    QGuiApplication::clipboard()->setText(DigestLines(SelectedDigests()));
+    const QList<TCopiedRow> rows = SelectedDigests();
+    QGuiApplication::clipboard()->setText(DigestLines(rows));
+    TellRowsLeftOut(RowsLeftOut(rows, false), rows.size());
 }
 
 void TCVNMainForm::CopySumLinesItemClick() {
-    QGuiApplication::clipboard()->setText(ChecksumLines(SelectedDigests()));
+    const QList<TCopiedRow> rows = SelectedDigests();
+    QGuiApplication::clipboard()->setText(ChecksumLines(rows));
+    TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
+}
+
+void TCVNMainForm::TellRowsLeftOut(qsizetype leftOut, qsizetype rows) {
+    if (leftOut == 0)
+        return;
+    ShowNote(QStringLiteral("CopyNote"),
+             Translate(QStringLiteral("CopyLeftOut"),
+                       QStringLiteral("%1 of %2 rows were not copied: their checksum is not known "
+                                      "yet, or their name is not text (save their checksums "
+                                      "instead)."))
+                 .arg(leftOut)
+                 .arg(rows));
 }
 
 QList<int> TCVNMainForm::RowsToSave() const {

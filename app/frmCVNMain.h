@@ -190,6 +190,8 @@ private:
     void FitDigestColumn();
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();
+    // A copy that leaves rows out says so, and why.
+    void TellRowsLeftOut(qsizetype leftOut, qsizetype rows);
     void SaveChecksumsItemClick();
     // The rows Save checksums writes, from the top.
     QList<int> RowsToSave() const;

@@ -1,18 +1,24 @@
 // In-memory throughput of every digest at three message sizes, once per compression path
 // ("MD5/portable/4096"), plus the whole one-call step the program uses ("MD5/program/4096").
 // BLAKE3, XXH3 and XXH128 once per kernel, BLAKE3 also fed the run its threads want
-// ("BLAKE3/avx512/4194304"), XXH32 and XXH64 on their one path.
+// ("BLAKE3/avx512/4194304"), XXH32 and XXH64 on their one path. The other digest engines once
+// per path of their dispatch, with OpenSSL's EVP digest of the same algorithm beside them
+// ("SHA3-256/bmi2/1048576", "SHA3-256/openssl/1048576").
 
 #include "filehash/FileDigest.h"
+#include "hash/BLAKE2b.h"
 #include "hash/BLAKE3Digest.h"
 #include "hash/BLAKE3Kernels.h"
 #include "hash/CRC.h"
+#include "hash/CRCExtra.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
+#include "hash/SHA3.h"
 #include "hash/XXHashDigest.h"
 #include "hash/XXHashKernels.h"
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
 
 #include <functional>
 #include <memory>
@@ -57,14 +63,24 @@ void DigestWith(benchmark::State& state, TAlgorithm algorithm) {
     SetRate(state);
 }
 
-// One engine per message, fed the whole message in one run.
 void EngineWith(benchmark::State& state, TDigestFactory factory, int bits) {
     const auto length = static_cast<std::size_t>(state.range(0));
-    uint8_t digest[32];
+    uint8_t digest[64];
     for (auto _ : state) {
-        const std::unique_ptr<TDigestEngine> engine = factory(bits);
+        std::unique_ptr<TDigestEngine> engine = factory(bits);
         engine->Feed(Message().data(), length);
         engine->Finish(digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    SetRate(state);
+}
+
+void OpenSSLWith(benchmark::State& state, const EVP_MD* md) {
+    const auto length = static_cast<std::size_t>(state.range(0));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    for (auto _ : state) {
+        EVP_Digest(Message().data(), length, digest, &digestLength, md, nullptr);
         benchmark::DoNotOptimize(digest);
     }
     SetRate(state);
@@ -79,7 +95,7 @@ benchmark::internal::Benchmark* Register(const std::string& name,
     return benchmark;
 }
 
-void RegisterEngines() {
+void RegisterOutsideKernels() {
     for (const auto& path : BLAKE3Dispatch().Paths()) {
         const TBLAKE3Kernel* kernel = path.Run;
         Register("BLAKE3/" + std::string(path.Name), [=](benchmark::State& state) {
@@ -100,6 +116,41 @@ void RegisterEngines() {
     }
     Register("XXH32/portable", [](benchmark::State& state) { EngineWith(state, NewXXH32, 32); });
     Register("XXH64/portable", [](benchmark::State& state) { EngineWith(state, NewXXH64, 64); });
+}
+
+void RegisterOpenSSL(const std::string& name, const EVP_MD* md) {
+    Register(name + "/openssl", [md](benchmark::State& state) { OpenSSLWith(state, md); });
+}
+
+template <class Function>
+void RegisterEngine(const std::string& name, const TKernelDispatch<Function>& dispatch,
+                    TDigestFactory factory, int bits, const EVP_MD* md) {
+    for (const TKernelPath<Function>& path : dispatch.Paths()) {
+        const Function run = path.Run;
+        Register(name + "/" + std::string(path.Name),
+                 [&dispatch, run, factory, bits](benchmark::State& state) {
+                     const typename TKernelDispatch<Function>::TOverride use(dispatch, run);
+                     EngineWith(state, factory, bits);
+                 });
+    }
+    if (md != nullptr)
+        RegisterOpenSSL(name, md);
+}
+
+// The digest engines: each path of their dispatch, then OpenSSL's digest where it has one.
+void RegisterEngines() {
+    RegisterEngine("SHA224", Compressions32(TCompressAlgorithm::SHA256), NewSHA224, 224, nullptr);
+    RegisterOpenSSL("SHA224", EVP_sha224());
+    RegisterOpenSSL("SHA384", EVP_sha384()); // its paths are SHA-512's, above
+    const std::pair<int, const EVP_MD*> sha3[] = {
+        {224, EVP_sha3_224()}, {256, EVP_sha3_256()}, {384, EVP_sha3_384()}, {512, EVP_sha3_512()}};
+    for (const auto& [bits, md] : sha3)
+        RegisterEngine("SHA3-" + std::to_string(bits), SHA3Dispatch(), NewSHA3, bits, md);
+    RegisterEngine("BLAKE2b-512", BLAKE2bDispatch(), NewBLAKE2b, 512, EVP_blake2b512());
+    RegisterEngine("BLAKE2b-256", BLAKE2bDispatch(), NewBLAKE2b, 256, nullptr);
+    // CRC-32C runs CRC.h's chosen path (bench_crc takes its paths one by one).
+    Register("CRC32C/chosen", [](benchmark::State& state) { EngineWith(state, NewCRC32C, 32); });
+    RegisterEngine("CRC64", CRC64Dispatch(), NewCRC64, 64, nullptr);
 }
 
 const bool Registered = [] {
@@ -136,6 +187,7 @@ const bool Registered = [] {
                          });
                      });
         }
+    RegisterEngines();
     const std::pair<const char*, TAlgorithm> program[] = {{"CRC32", TAlgorithm::CRC32},
                                                           {"SHA1", TAlgorithm::SHA1},
                                                           {"SHA256", TAlgorithm::SHA256},
@@ -147,7 +199,7 @@ const bool Registered = [] {
         Register(std::string(entry.first) + "/program",
                  [algorithm](benchmark::State& state) { DigestWith(state, algorithm); });
     }
-    RegisterEngines();
+    RegisterOutsideKernels();
     return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "filelist/DroppedPaths.h"
 
+#include "filelist/FileNameBytes.h"
+
 #include "sums/FolderFiles.h"
 
 #include <QFile>
@@ -14,7 +16,7 @@ std::string NativeName(const QString& name) {
 #ifdef _WIN32
     return name.toStdString();
 #else
-    return QFile::encodeName(name).toStdString();
+    return BytesOfName(name);
 #endif
 }
 
@@ -22,7 +24,7 @@ QString NameOfNative(const std::string& name) {
 #ifdef _WIN32
     return QString::fromStdString(name);
 #else
-    return QFile::decodeName(QByteArray::fromStdString(name));
+    return NameOfBytes(name);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "filelist/FileList.h"
 
 #include "filelist/FileListModel.h"
+#include "filelist/FileNameBytes.h"
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/SumFile.h"
@@ -23,7 +24,7 @@ QString ShownPath(const std::filesystem::path& path) {
 #ifdef _WIN32
     return QString::fromStdWString(path.native());
 #else
-    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+    return NameOfBytes(path.native());
 #endif
 }
 
@@ -31,12 +32,12 @@ std::filesystem::path NativePath(const QString& name) {
 #ifdef _WIN32
     return std::filesystem::path(name.toStdWString());
 #else
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
+    return std::filesystem::path(BytesOfName(name));
 #endif
 }
 
 bool IsSumFile(const QString& name) {
-    const TSumFileHint hint = SumFileHintOfName(QFile::encodeName(name).toStdString());
+    const TSumFileHint hint = SumFileHintOfName(BytesOfName(name));
     return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
 }
 
@@ -160,7 +161,7 @@ void TFileList::AddFiles(const QStringList& names) {
         info->Id = ++FLastRowId;
         info->FileName = name;
         info->Wanted.Add(FChosen);
-        jobs.push_back({info->Id, std::filesystem::path(name.toStdU16String()), FChosen});
+        jobs.push_back({info->Id, NativePath(name), FChosen});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -375,7 +376,7 @@ QStringList TFileList::MissingFiles(const QList<int>& rows) const {
 void TFileList::Save(const QString& list, const QList<int>& rows) {
     if (FPendingSave)
         return;
-    TPendingSave pending{list, std::filesystem::path(list.toStdU16String()), {}, FChosen};
+    TPendingSave pending{list, NativePath(list), {}, FChosen};
     for (int row : rows)
         pending.Ids.push_back(Info(row).Id);
     FPendingSave = std::move(pending);
@@ -409,8 +410,7 @@ void TFileList::GoOnSaving() {
     FPendingSave.reset();
     std::string text;
     for (const TCVNInfo* info : infos) {
-        const std::string name =
-            NameInList(done.List, std::filesystem::path(info->FileName.toStdU16String()));
+        const std::string name = NameInList(done.List, NativePath(info->FileName));
         text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
     }
     QString error;

@@ -1,6 +1,7 @@
 #include "filelist/FileListModel.h"
 
 #include "filelist/AsciiCase.h"
+#include "filelist/FileNameBytes.h"
 #include "filelist/ListedPath.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole) {
         switch (index.column()) {
         case FileNameColumn:
-            return QDir::toNativeSeparators(info->FileName);
+            return QDir::toNativeSeparators(ShownName(info->FileName));
         case StatusColumn:
             if (FStatusHint)
                 if (const QString hint = FStatusHint(*info); !hint.isEmpty())
@@ -56,7 +57,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     case NumberColumn:
         return QString::number(index.row() + 1);
     case FileNameColumn:
-        return FileNameOnly(info->FileName);
+        return ShownName(FileNameOnly(info->FileName));
     case StatusColumn:
         return FStatusText ? FStatusText(*info) : QString();
     case DigestColumn:

@@ -1,12 +1,16 @@
 // Every compression and CRC path of the engine, fed the message in random splits: each digest
-// equals OpenSSL's, each CRC equals the byte-wise reference path's, and every BLAKE3 and XXH3
-// kernel gives what the portable one gives in one run.
+// equals OpenSSL's, each CRC equals the byte-wise reference path's. The digest engines of the
+// later algorithms: every path in random splits equals the portable path, and OpenSSL where it
+// has the algorithm; every BLAKE3 and XXH3 kernel gives what the portable one gives in one run.
 #include "filehash/FileDigest.h"
+#include "hash/BLAKE2b.h"
 #include "hash/BLAKE3Digest.h"
 #include "hash/BLAKE3Kernels.h"
+#include "hash/CRCExtra.h"
 #include "hash/CRCPaths.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
+#include "hash/SHA3.h"
 #include "hash/XXHashDigest.h"
 #include "hash/XXHashKernels.h"
 
@@ -114,6 +118,100 @@ void CheckCRC(CRCKind kind, const uint8_t* data, std::size_t size, uint32_t seed
         std::abort();
 }
 
+std::string SplitEngineDigest(TDigestFactory factory, int bits, const uint8_t* data,
+                              std::size_t size, uint32_t seed) {
+    std::unique_ptr<TDigestEngine> engine = factory(bits);
+    TSplits splits(seed);
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = splits.Next(size - done);
+        engine->Feed(data + done, n);
+        done += n;
+    }
+    std::string digest(static_cast<std::size_t>(bits / 8), '\0');
+    engine->Finish(reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
+}
+
+// Each of the dispatch's paths, in splits, against the portable one in a single run.
+template <class Function>
+void CheckEnginePaths(const TKernelDispatch<Function>& dispatch, TDigestFactory factory, int bits,
+                      const uint8_t* data, std::size_t size, uint32_t seed,
+                      const std::string& expected) {
+    const std::string portable = [&] {
+        const typename TKernelDispatch<Function>::TOverride use(dispatch,
+                                                                dispatch.Paths().back().Run);
+        return SplitEngineDigest(factory, bits, data, size, 0);
+    }();
+    if (!expected.empty() && portable != expected)
+        std::abort();
+    for (const TKernelPath<Function>& path : dispatch.Paths()) {
+        const typename TKernelDispatch<Function>::TOverride use(dispatch, path.Run);
+        if (SplitEngineDigest(factory, bits, data, size, seed) != portable)
+            std::abort();
+    }
+}
+
+// The engines behind digest-engine factories; lengthByte picks the SHA-3 variant and BLAKE2b's
+// length.
+void CheckEngine(int which, uint8_t lengthByte, const uint8_t* data, std::size_t size,
+                 uint32_t seed) {
+    switch (which) {
+    case 0: // SHA-224 and SHA-384 on their compressions' paths
+    case 1: {
+        const bool is224 = which == 0;
+        const std::string expected = OpenSSLDigest(is224 ? EVP_sha224() : EVP_sha384(), data, size);
+        const auto check = [&] {
+            if (SplitEngineDigest(is224 ? NewSHA224 : NewSHA384, is224 ? 224 : 384, data, size,
+                                  seed) != expected)
+                std::abort();
+        };
+        if (is224) {
+            for (const TCompressPath32& path : Compressions32(TCompressAlgorithm::SHA256).Paths()) {
+                const TCompressions32::TOverride use(Compressions32(TCompressAlgorithm::SHA256), path.Run);
+                check();
+            }
+        } else {
+            for (const TCompressPath64& path : CompressionsSHA512().Paths()) {
+                const TCompressions64::TOverride use(CompressionsSHA512(), path.Run);
+                check();
+            }
+        }
+        return;
+    }
+    case 2: {
+        static const EVP_MD* (*const sha3[4])() = {EVP_sha3_224, EVP_sha3_256, EVP_sha3_384,
+                                                   EVP_sha3_512};
+        static const int bits[4] = {224, 256, 384, 512};
+        const int variant = lengthByte % 4;
+        CheckEnginePaths(SHA3Dispatch(), NewSHA3, bits[variant], data, size, seed,
+                         OpenSSLDigest(sha3[variant](), data, size));
+        return;
+    }
+    case 3: {
+        const int bits = 8 * (1 + lengthByte % 64);
+        CheckEnginePaths(BLAKE2bDispatch(), NewBLAKE2b, bits, data, size, seed,
+                         bits == 512 ? OpenSSLDigest(EVP_blake2b512(), data, size) : "");
+        return;
+    }
+    case 4: { // CRC-32C: its engine in splits against CRC.h's byte-wise path in one run
+        CRCState reference;
+        const uint32_t* p = CRC32CParameters;
+        CRCPrepare(reference, p[0], p[1], p[2], p[3], p[4]);
+        CRCFeeds().Paths().back().Run(reference, data, size);
+        const uint32_t crc = CRCFeed(reference, nullptr, 0);
+        const uint8_t expected[4] = {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8),
+                                     uint8_t(crc)};
+        if (SplitEngineDigest(NewCRC32C, 32, data, size, seed) !=
+            std::string(reinterpret_cast<const char*>(expected), 4))
+            std::abort();
+        return;
+    }
+    default:
+        CheckEnginePaths(CRC64Dispatch(), NewCRC64, 64, data, size, seed, "");
+        return;
+    }
+}
+
 std::string EngineDigest(TDigestFactory factory, int bits, const uint8_t* data, std::size_t size,
                          TSplits* splits) {
     std::unique_ptr<TDigestEngine> engine = factory(bits);
@@ -129,7 +227,7 @@ std::string EngineDigest(TDigestFactory factory, int bits, const uint8_t* data, 
 
 // Every path of a dispatch, in splits, against its portable path in one run.
 template <class Dispatch>
-void CheckEngine(const Dispatch& dispatch, TDigestFactory factory, int bits, const uint8_t* data,
+void CheckKernels(const Dispatch& dispatch, TDigestFactory factory, int bits, const uint8_t* data,
                  std::size_t size, uint32_t seed) {
     std::string expected;
     {
@@ -148,14 +246,14 @@ void CheckNewEngines(bool blake3, const uint8_t* data, std::size_t size, uint32_
     if (blake3) {
         // Any output length; a shorter one is the longer one's start.
         const int bits = 8 * static_cast<int>(1 + seed % (BLAKE3MaxBits / 8));
-        CheckEngine(BLAKE3Dispatch(), NewBLAKE3, bits, data, size, seed);
+        CheckKernels(BLAKE3Dispatch(), NewBLAKE3, bits, data, size, seed);
         const std::string longest = EngineDigest(NewBLAKE3, BLAKE3MaxBits, data, size, nullptr);
         if (longest.compare(0, bits / 8, EngineDigest(NewBLAKE3, bits, data, size, nullptr)) != 0)
             std::abort();
         return;
     }
-    CheckEngine(XXH3Dispatch(), NewXXH3, 64, data, size, seed);
-    CheckEngine(XXH3Dispatch(), NewXXH128, 128, data, size, seed);
+    CheckKernels(XXH3Dispatch(), NewXXH3, 64, data, size, seed);
+    CheckKernels(XXH3Dispatch(), NewXXH128, 128, data, size, seed);
     // XXH32 and XXH64 have one path: splits against one run.
     TSplits splits(seed);
     if (EngineDigest(NewXXH32, 32, data, size, &splits) !=
@@ -167,11 +265,12 @@ void CheckNewEngines(bool blake3, const uint8_t* data, std::size_t size, uint32_
 
 } // namespace
 
-// Input: which target, four bytes of split seed, then the message.
+// Input: which target, four bytes of split seed (its top byte also picks a variant), then the
+// message.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5)
         return 0;
-    const int which = data[0] % 16;
+    const int which = data[0] % 22;
     uint32_t seed;
     std::memcpy(&seed, data + 1, sizeof seed);
     data += 5;
@@ -180,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckHash(which, data, size, seed);
     else if (which < 14)
         CheckCRC(static_cast<CRCKind>(which - 4), data, size, seed);
+    else if (which < 20)
+        CheckEngine(which - 14, static_cast<uint8_t>(seed >> 24), data, size, seed);
     else
-        CheckNewEngines(which == 14, data, size, seed);
+        CheckNewEngines(which == 20, data, size, seed);
     return 0;
 }

@@ -21,6 +21,7 @@ const TDigHashClass MD5Class{{"THash_MD5"}, 16, 64, Create<THash_MD5>};
 const TDigHashClass SHAClass{{"THash_SHA"}, 20, 64, Create<THash_SHA>};
 const TDigHashClass SHA1Class{{"THash_SHA1"}, 20, 64, Create<THash_SHA1>};
 const TDigHashClass SHA256Class{{"THash_SHA256"}, 32, 64, Create<THash_SHA256>};
+const TDigHashClass SHA224Class{{"THash_SHA224"}, 28, 64, Create<THash_SHA224>};
 const TDigHashClass SHA384Class{{"THash_SHA384"}, 48, 128, Create<THash_SHA384>};
 const TDigHashClass SHA512Class{{"THash_SHA512"}, 64, 128, Create<THash_SHA512>};
 
@@ -229,6 +230,21 @@ void THash_SHA256::ResetState() {
     std::copy(std::begin(Initial), std::end(Initial), State);
 }
 
+// THash_SHA224
+
+const TDigHashClass& THash_SHA224::Class() {
+    return SHA224Class;
+}
+const TDigHashClass& THash_SHA224::HashClass() const {
+    return SHA224Class;
+}
+
+void THash_SHA224::ResetState() {
+    static constexpr uint32_t Initial[8] = {0xC1059ED8u, 0x367CD507u, 0x3070DD17u, 0xF70E5939u,
+                                            0xFFC00B31u, 0x68581511u, 0x64F98FA7u, 0xBEFA4FA4u};
+    std::copy(std::begin(Initial), std::end(Initial), State);
+}
+
 // THash_SHA384, THash_SHA512
 
 THash_SHA384::~THash_SHA384() {
@@ -281,6 +297,44 @@ void THash_SHA384::PadAndClose() {
         StoreBE32(lengthField + 4 * word, BitCount[3 - word]);
     Compress(BlockBuffer.get());
     ByteSwapArray64(State, State, 8);
+}
+
+// Hash classes as digest engines
+
+namespace {
+
+class TDigHashEngine final : public TDigestEngine {
+public:
+    explicit TDigHashEngine(const TDigHashClass& hashClass) : FHash(hashClass.Create()) {
+        FHash->StartDigest();
+    }
+    void Feed(const uint8_t* data, std::size_t length) override {
+        // The hash classes take at most an int32_t at a time.
+        constexpr std::size_t Piece = std::size_t{1} << 30;
+        for (std::size_t done = 0; done < length; done += Piece)
+            FHash->Feed(data + done, static_cast<int32_t>(std::min(Piece, length - done)));
+    }
+    void Finish(uint8_t* digest) override {
+        FHash->FinishDigest();
+        std::memcpy(digest, FHash->DigestBytes(), static_cast<std::size_t>(FHash->DigestLength()));
+    }
+
+private:
+    std::unique_ptr<TDigHash> FHash;
+};
+
+} // namespace
+
+std::unique_ptr<TDigestEngine> NewDigHashEngine(const TDigHashClass& hashClass) {
+    return std::make_unique<TDigHashEngine>(hashClass);
+}
+
+std::unique_ptr<TDigestEngine> NewSHA224(int) {
+    return NewDigHashEngine(THash_SHA224::Class());
+}
+
+std::unique_ptr<TDigestEngine> NewSHA384(int) {
+    return NewDigHashEngine(THash_SHA384::Class());
 }
 
 // Class-level operations

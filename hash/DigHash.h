@@ -2,6 +2,7 @@
 
 #include "hash/DigFmt.h"
 #include "hash/DigUtil.h"
+#include "hash/DigestEngine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,6 +114,16 @@ protected:
     void ResetState() override;
 };
 
+// SHA-256 from other initial values, its digest cut to the first 28 bytes.
+class THash_SHA224 : public THash_SHA256 {
+public:
+    static const TDigHashClass& Class();
+    const TDigHashClass& HashClass() const override;
+
+protected:
+    void ResetState() override;
+};
+
 // 128-byte blocks, 64-bit state words, a 128-bit big-endian length field.
 class THash_SHA384 : public TDigHash {
 public:
@@ -138,6 +149,12 @@ public:
 protected:
     void ResetState() override;
 };
+
+// A hash class as a running digest of the algorithm table; the class's digest length is the
+// engine's. The factories' bits must be that length: 224 and 384.
+std::unique_ptr<TDigestEngine> NewDigHashEngine(const TDigHashClass& hashClass);
+std::unique_ptr<TDigestEngine> NewSHA224(int bits);
+std::unique_ptr<TDigestEngine> NewSHA384(int bits);
 
 // Class-level operations: each creates its own object and releases it, also on an error.
 std::string HashBuffer(const TDigHashClass& hashClass, const void* data, int32_t length,

@@ -3,6 +3,7 @@
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
+#include "filelist/FileNameBytes.h"
 #include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
@@ -30,6 +31,7 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -484,6 +486,78 @@ private slots:
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
     }
+
+#ifndef Q_OS_WIN // names there are UTF-16, never bytes that are not text
+    // A name is held without loss whatever its bytes, and shown with the bytes that are not
+    // UTF-8 as \xHH.
+    void namesAreBytes() {
+        const QList<QByteArray> names = {
+            "plain",        "\xC3\xA9",    "inv\xFF\xFEutf8",  "over\xC0\xAFlong",
+            "\xED\xA0\x80", "cut\xE2\x82", "\xF0\x9F\x98\x80", "\x80\x80"};
+        for (const QByteArray& bytes : names) {
+            const QString name = NameOfBytes(bytes.toStdString());
+            QCOMPARE(QByteArray::fromStdString(BytesOfName(name)), bytes);
+            QCOMPARE(NameIsText(name), QString::fromUtf8(bytes).toUtf8() == bytes);
+        }
+        QCOMPARE(ShownName(NameOfBytes("inv\xFF\xFEutf8")), QStringLiteral("inv\\xFF\\xFEutf8"));
+        QCOMPARE(NameOfBytes("\xC3\xA9"), QStringLiteral("\u00E9"));
+    }
+
+    // Names that are not UTF-8, or hold a newline, a backslash or a CR, are hashed, saved and
+    // verified as the system gives them; sha256sum -c reads the saved list back. A copy leaves
+    // out the name no text can carry, and says so.
+    void namesThatAreNotTextRoundTrip() {
+        const QByteArray folder = QFile::encodeName(PathOf(QStringLiteral("bytes")));
+        QDir().mkpath(QFile::decodeName(folder));
+        // Qt's own removal loses such names; the file system's does not.
+        const auto remove = qScopeGuard([&] { std::filesystem::remove_all(folder.toStdString()); });
+        const QList<QByteArray> names = {"inv\xFF\xFEutf8", "new\nline", "back\\slash", "cr\rx",
+                                         "plain"};
+        for (const QByteArray& name : names)
+            std::ofstream((folder + '/' + name).toStdString(), std::ios::binary)
+                << name.toStdString();
+        TCVNMainForm form;
+        ChooseAlgorithm(form, 2);
+        form.AddPaths({QFile::decodeName(folder)});
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), names.size()));
+        for (int row = 0; row < names.size(); ++row)
+            QCOMPARE(List(form)->Info(row)->Digests[TAlgorithm::SHA256],
+                     RefereeDigest(
+                         2, QByteArray::fromStdString(BytesOfName(List(form)->Info(row)->FileName))
+                                .mid(folder.size() + 1)));
+        QStringList shown;
+        for (int row = 0; row < names.size(); ++row)
+            shown << form.FileListView->model()
+                         ->index(row, TFileListModel::FileNameColumn)
+                         .data()
+                         .toString();
+        QVERIFY(shown.contains(QStringLiteral("inv\\xFF\\xFEutf8")));
+
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, QFile::decodeName(folder),
+                                 QStringLiteral("SHA256SUMS"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
+        const QString list = QFile::decodeName(folder + "/SHA256SUMS");
+        QTRY_VERIFY(QFile::exists(list));
+        QProcess check;
+        check.setWorkingDirectory(QFile::decodeName(folder));
+        check.start(QStringLiteral("sha256sum"),
+                    {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
+        QVERIFY(check.waitForFinished(60000));
+        QCOMPARE(check.exitCode(), 0);
+        QCOMPARE(check.readAllStandardOutput().count(": OK\n"), names.size());
+
+        form.FileListView->selectAll();
+        form.CopySumLinesItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), names.size() - 1);
+        auto* note = form.findChild<QMessageBox*>(QStringLiteral("CopyNote"));
+        QVERIFY(note != nullptr && note->isVisible());
+        QVERIFY(note->text().startsWith(QStringLiteral("1 of 5 rows")));
+
+        form.CleanUpButton->click();
+        form.AddPaths({list});
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("OK"), names.size()));
+    }
+#endif
 
     void deleteAndCleanUp() {
         TProbe probe;

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 
 namespace {
@@ -223,7 +224,10 @@ public:
                         model->rowCount(), static_cast<long long>(count), qPrintable(checked));
             right = right && allDone() && count == model->rowCount() && checked == "all OK";
         }
-        for (const auto& [digits, lines] : Copied) {
+        for (qsizetype digits : Copied) {
+            QFile file(Work.filePath(QStringLiteral("copied-%1.txt").arg(digits)));
+            const QString lines =
+                file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
             const QString checked = Check(lines, QStringLiteral("copied-%1.txt").arg(digits));
             std::printf("lines copied during the run, %lld hex digits: %lld lines, %s\n",
                         static_cast<long long>(digits),
@@ -268,13 +272,16 @@ private:
             items[index]->click();
     }
 
+    // Kept on disk, by the digests' length, so that the run's own memory stays out of the
+    // window's figures.
     void KeepCopied(const QString& lines) {
         for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "DIGEST  NAME" or, with an escaped name, "\DIGEST  NAME".
             const qsizetype digits = line.indexOf(QStringLiteral("  ")) - line.startsWith('\\');
-            QString& kept = Copied[digits];
-            if (kept.size() < 16 << 20)
-                kept += line + QLatin1Char('\n');
+            QFile kept(Work.filePath(QStringLiteral("copied-%1.txt").arg(digits)));
+            if (kept.open(QIODevice::Append))
+                kept.write((line + QLatin1Char('\n')).toUtf8());
+            Copied.insert(digits);
         }
     }
 
@@ -310,7 +317,7 @@ private:
     int Saves = 0;
     QStringList Saved;
     std::map<std::string, int> Done;
-    std::map<qsizetype, QString> Copied; // by the digests' length
+    std::set<qsizetype> Copied; // the lengths of the digests copied
 };
 
 } // namespace

@@ -1,0 +1,6 @@
+#include "hash/KeccakKernel.h"
+#include "hash/SHA3.h"
+
+void KeccakAbsorbBMI2(uint64_t* state, const uint8_t* blocks, std::size_t count, std::size_t rate) {
+    KeccakAbsorb(state, blocks, count, rate);
+}
