@@ -1,25 +1,18 @@
 #include "app/frmCVNMain.h"
 
 #include "about/frmCVNAbout.h"
-#include "app/AsciiCase.h"
-#include "app/CVNInfo.h"
-#include "app/DroppedPaths.h"
 #include "app/FileListDelegate.h"
-#include "app/FileListModel.h"
-#include "app/FileNameBytes.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
 #include "app/WindowSettings.h"
-#include "filehash/FileDigest.h"
+#include "filelist/AsciiCase.h"
+#include "filelist/CVNInfo.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListModel.h"
 #include "platform/TextEncoding.h"
-#include "sums/AtomicFile.h"
-#include "sums/ListPaths.h"
 #include "sums/PastedDigest.h"
-#include "sums/SumFile.h"
-#include "sums/SumLine.h"
 #include "ui_frmCVNMain.h"
-#include "worker/CVNFileThread.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -93,32 +86,10 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
     image->setAccessibleName(verdicts[same ? 0 : 1]);
 }
 
-// The name as Qt shows it, whatever bytes the checksum file gave it.
-QString ShownPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.native());
-#else
-    return NameOfBytes(path.native());
-#endif
-}
-
-std::filesystem::path NativePath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(BytesOfName(name));
-#endif
-}
-
-bool IsSumFile(const QString& name) {
-    const TSumFileHint hint = SumFileHintOfName(BytesOfName(name));
-    return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
-}
-
 } // namespace
 
 TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
-    : TCVNBaseForm(parent), FWorkSetup(std::move(work)) {
+    : TCVNBaseForm(parent), FileList(new TFileList(std::move(work), this)) {
     Ui::TCVNMainForm ui;
     ui.setupUi(this);
     ExitButton = ui.ExitButton;
@@ -239,6 +210,8 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
     RestoreSettings();
+    // Whichever item the settings chose, the list wants its digests.
+    FileList->Choose(ChosenAlgorithm());
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -246,8 +219,8 @@ TCVNMainForm::~TCVNMainForm() {
 }
 
 void TCVNMainForm::SetUpFileList() {
-    FileListModel =
-        new TFileListModel([this](const TCVNInfo& info) { return StatusText(info); }, this);
+    FileListModel = FileList->Model();
+    FileListModel->SetStatusText([this](const TCVNInfo& info) { return StatusText(info); });
     FileListModel->SetStatusHint([this](const TCVNInfo& info) { return StatusHint(info); });
     FileListView->setModel(FileListModel);
 
@@ -365,6 +338,14 @@ void TCVNMainForm::ConnectHandlers() {
                     bottomRight.column() >= TFileListModel::DigestColumn)
                     ShowCurrentDigest();
             });
+    connect(FileList, &TFileList::RowsAdded, this, &TCVNMainForm::SelectAddedRows);
+    connect(FileList, &TFileList::ListChanged, this, &TCVNMainForm::FileListChange);
+    connect(FileList, &TFileList::StoppedChanged, this, &TCVNMainForm::ShowStopped);
+    connect(FileList, &TFileList::ProgressShown, this, &TCVNMainForm::WidenStatusColumn);
+    connect(FileList, &TFileList::FolderWalked, this, &TCVNMainForm::ShowFolderNote);
+    connect(FileList, &TFileList::SumFileRead, this, &TCVNMainForm::ShowSumFileNote);
+    connect(FileList, &TFileList::SaveWaiting, this, &TCVNMainForm::ShowSaveWaiting);
+    connect(FileList, &TFileList::SaveEnded, this, &TCVNMainForm::SaveEnded);
     // The whole digest, when the box is too narrow for it.
     connect(FileResultEdit, &QLineEdit::textChanged, FileResultEdit, &QWidget::setToolTip);
 
@@ -492,12 +473,7 @@ void TCVNMainForm::SaveSettings() {
 
 void TCVNMainForm::FormDestroy() {
     SaveSettings();
-    if (FFolderWalk.joinable())
-        FFolderWalk.join();
-    // The worker drops the digest in progress and ends within one read chunk; nothing it has
-    // not told yet is taken.
-    FileThread.reset();
-    FileListModel->Clear();
+    FileList->Close();
 }
 
 void TCVNMainForm::HashText() {
@@ -580,19 +556,14 @@ bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
     const QModelIndex current = FileListView->currentIndex();
     if (!current.isValid())
         return false;
-    TCVNInfo& info = *FileListModel->Info(current.row());
+    const TCVNInfo& info = FileList->Info(current.row());
     const QString value = QString::fromStdString(pasted);
     if (info.FileMissing || SameTextAscii(value, info.Digests[TAlgorithm::CRC32]))
         return false;
     const QString& standard = info.Digests[TAlgorithm::CRC32ISO];
     if (standard.isEmpty()) {
         // Worked out for this row alone; the hint follows once it is known.
-        if (!info.Wanted.Has(TAlgorithm::CRC32ISO) && FileThread != nullptr) {
-            info.Wanted.Add(TAlgorithm::CRC32ISO);
-            RefreshInfoStatus(info);
-            FileThread->WantFor(info.Id, TAlgorithm::CRC32ISO);
-            ShowStopped(false);
-        }
+        FileList->WantFor(current.row(), TAlgorithm::CRC32ISO);
         return false;
     }
     if (!SameTextAscii(value, standard))
@@ -700,17 +671,13 @@ void TCVNMainForm::AboutButtonClick() {
 void TCVNMainForm::StopButtonClick() {
     if (!StopButton->isEnabled())
         return;
-    if (FileThread != nullptr) {
-        if (FStopped)
-            FileThread->Resume();
-        else
-            FileThread->Stop();
-    }
-    ShowStopped(!FStopped);
+    if (FileList->Stopped())
+        FileList->Resume();
+    else
+        FileList->Stop();
 }
 
 void TCVNMainForm::ShowStopped(bool stopped) {
-    FStopped = stopped;
     const QString text =
         stopped ? Translate(QStringLiteral("StopButton.ResumeHint"), QStringLiteral("Resume"))
                 : Translate(QStringLiteral("StopButton.Hint"), QStringLiteral("Stop"));
@@ -727,7 +694,7 @@ void TCVNMainForm::ShowStopped(bool stopped) {
 // included), so that Esc in an idle window changes nothing; once stopped, it offers Resume.
 void TCVNMainForm::UpdateStopButton() {
     StopButton->setEnabled(FileListModel->Count() > 0 &&
-                           (FStopped || (FileThread != nullptr && FileThread->HasWork())));
+                           (FileList->Stopped() || FileList->HasWork()));
     StopAction->setEnabled(StopButton->isEnabled());
 }
 
@@ -858,44 +825,8 @@ void TCVNMainForm::WMDropFiles(QDropEvent* event) {
     AddPaths(names);
 }
 
-void TCVNMainForm::AddPaths(const QStringList& allNames) {
-    QStringList names;
-    for (const QString& name : allNames) {
-        if (IsSumFile(name))
-            VerifySumFile(name);
-        else
-            names << name;
-    }
-    if (names.isEmpty())
-        return;
-    if (!NamesFolder(names)) {
-        AddFiles(names);
-        return;
-    }
-    if (FFolderWalk.joinable())
-        FFolderWalk.join();
-    // The result is queued on the window, so it is dropped with a window that is gone; the
-    // walk is joined before that.
-    FFolderWalk = std::thread([this, names] {
-        TExpandedPaths expanded = ExpandedPaths(names);
-        {
-            const std::lock_guard lock(FWalkedLock);
-            FWalked.push_back(std::move(expanded));
-        }
-        QMetaObject::invokeMethod(this, &TCVNMainForm::TakeWalkedFolders, Qt::QueuedConnection);
-    });
-}
-
-void TCVNMainForm::TakeWalkedFolders() {
-    std::vector<TExpandedPaths> walked;
-    {
-        const std::lock_guard lock(FWalkedLock);
-        walked.swap(FWalked);
-    }
-    for (const TExpandedPaths& expanded : walked) {
-        AddFiles(expanded.Files);
-        ShowFolderNote(expanded.Skipped, expanded.Unreadable);
-    }
+void TCVNMainForm::AddPaths(const QStringList& names) {
+    FileList->AddPaths(names);
 }
 
 void TCVNMainForm::ShowFolderNote(int skipped, const QStringList& unreadable) {
@@ -939,102 +870,59 @@ void TCVNMainForm::VerifyItemClick() {
     if (VerifyDialog->exec() != QDialog::Accepted)
         return;
     for (const QString& name : VerifyDialog->selectedFiles())
-        VerifySumFile(name);
+        FileList->VerifySumFile(name);
 }
 
-void TCVNMainForm::VerifySumFile(const QString& name) {
-    const std::filesystem::path list = NativePath(name);
-    TSumFileContent content;
-    try {
-        content = ReadSumFile(list);
-    } catch (const std::system_error& error) {
-        ShowNote(QStringLiteral("VerifyNote"),
-                 name + QStringLiteral(": ") + QString::fromStdString(error.code().message()));
+void TCVNMainForm::ShowSumFileNote(const TSumFileReport& report) {
+    if (!report.Error.isEmpty()) {
+        ShowNote(QStringLiteral("VerifyNote"), report.Name + QStringLiteral(": ") + report.Error);
         return;
     }
     QStringList notes;
-    if (!content.Unsupported.empty())
+    if (!report.Unsupported.isEmpty())
         notes << Translate(QStringLiteral("VerifyUnsupported"),
                            QStringLiteral("%1 lists %2 digests, which this program cannot "
                                           "calculate; nothing was verified."))
-                     .arg(name,
-                          QString::fromUtf8(content.Unsupported.data(),
-                                            static_cast<qsizetype>(content.Unsupported.size())));
-    else if (content.Entries.empty() && !content.ReadFailed)
+                     .arg(report.Name, report.Unsupported);
+    else if (report.NoLines)
         notes << Translate(QStringLiteral("VerifyNoLines"),
                            QStringLiteral("%1: no properly formatted checksum lines found."))
-                     .arg(name);
-    if (!content.Improper.empty() && !content.Entries.empty()) {
+                     .arg(report.Name);
+    if (!report.Improper.empty()) {
         QStringList lines;
-        for (const auto& improper : content.Improper)
+        for (const std::uint64_t line : report.Improper)
             if (lines.size() < 10)
-                lines << QString::number(improper.Line);
+                lines << QString::number(line);
         notes << Translate(QStringLiteral("VerifyImproper"),
                            QStringLiteral("%1: improperly formatted lines were passed over "
                                           "(line %2)."))
-                     .arg(name,
+                     .arg(report.Name,
                           lines.join(QStringLiteral(", ")) +
-                              (content.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
+                              (report.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
     }
-    if (content.ReadFailed)
+    if (report.ReadFailed)
         notes << Translate(QStringLiteral("VerifyReadFailed"),
                            QStringLiteral("%1 could not be read to its end; the lines before "
                                           "the error are listed."))
-                     .arg(name);
+                     .arg(report.Name);
     if (!notes.isEmpty())
         ShowNote(QStringLiteral("VerifyNote"), notes.join(QLatin1Char('\n')));
-
-    const TAlgorithm chosen = ChosenAlgorithm();
-    std::vector<std::unique_ptr<TCVNInfo>> records;
-    std::vector<TFileJob> jobs;
-    for (const TSumEntry& entry : content.Entries) {
-        // Every line is a row of its own, even of a file listed already: each has its verdict.
-        const std::filesystem::path path = PathOfListedName(list, entry.Name);
-        auto info = std::make_unique<TCVNInfo>();
-        info->Id = ++FLastRowId;
-        info->FileName = ShownPath(path);
-        info->ExpectedAlgorithm = entry.Algorithm;
-        info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
-        info->Wanted.Add(chosen);
-        info->Wanted.Add(entry.Algorithm);
-        std::error_code error;
-        // A file that is not there is reported, not tried again; a folder on the way that
-        // cannot be searched is a failure like any other.
-        info->FileMissing = !std::filesystem::exists(path, error) && !error;
-        if (info->FileMissing)
-            info->Status = TCVNInfo::StatusDone;
-        else
-            jobs.push_back({info->Id, path, chosen, entry.Algorithm});
-        records.push_back(std::move(info));
-    }
-    AddRecords(std::move(records), std::move(jobs));
-    UpdateVerifySummary(true);
 }
 
-void TCVNMainForm::UpdateVerifySummary(bool rowsChanged) {
-    if (!rowsChanged && !FVerifying)
+void TCVNMainForm::UpdateVerifySummary() {
+    VerifySummaryLabel->setVisible(FileList->Verifying());
+    if (!FileList->Verifying())
         return;
-    int counts[4] = {};
-    FVerifying = false;
-    for (int row = 0; row < FileListModel->Count(); ++row) {
-        TCVNInfo& info = *FileListModel->Info(row);
-        if (!info.ExpectedAlgorithm)
-            continue;
-        FVerifying = true;
-        ++counts[info.Verdict()];
-    }
-    VerifySummaryLabel->setVisible(FVerifying);
-    if (!FVerifying)
-        return;
+    const TVerdictCounts& counts = FileList->Verdicts();
     QString text =
         Translate(QStringLiteral("VerifySummary"), QStringLiteral("%1 OK, %2 mismatch, %3 missing"))
-            .arg(counts[TCVNInfo::VerdictOK])
-            .arg(counts[TCVNInfo::VerdictMismatch])
-            .arg(counts[TCVNInfo::VerdictMissing]);
-    if (counts[TCVNInfo::NoVerdict] > 0)
+            .arg(counts.OK)
+            .arg(counts.Mismatch)
+            .arg(counts.Missing);
+    if (counts.Pending > 0)
         text += QStringLiteral(", ") +
                 Translate(QStringLiteral("VerifyPending"), QStringLiteral("%1 to check"))
-                    .arg(counts[TCVNInfo::NoVerdict]);
+                    .arg(counts.Pending);
     VerifySummaryLabel->setToolTip(text);
     VerifySummaryLabel->setAccessibleName(text);
     ElideVerifySummary();
@@ -1061,148 +949,40 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
     return hint;
 }
 
-void TCVNMainForm::AddFiles(const QStringList& names) {
-    const TAlgorithm chosen = ChosenAlgorithm();
-    std::vector<std::unique_ptr<TCVNInfo>> records;
-    std::vector<TFileJob> jobs;
-    for (const QString& name : names) {
-        if (!FileListModel->Claim(name))
-            continue;
-        auto info = std::make_unique<TCVNInfo>();
-        info->Id = ++FLastRowId;
-        info->FileName = name;
-        info->Wanted.Add(chosen);
-        jobs.push_back({info->Id, NativePath(name), chosen});
-        records.push_back(std::move(info));
-    }
-    AddRecords(std::move(records), std::move(jobs));
-}
-
-void TCVNMainForm::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
-                              std::vector<TFileJob> jobs) {
-    const bool added = !records.empty();
-    const int first = FileListModel->Count();
-    FileListModel->Append(std::move(records));
-    if (added) {
-        // The new rows join the rows selected before; the first of them becomes the current row,
-        // whose digest the result box shows once it is known.
-        QItemSelectionModel* selection = FileListView->selectionModel();
-        selection->select(QItemSelection(FileListModel->index(first, 0),
-                                         FileListModel->index(FileListModel->Count() - 1,
-                                                              TFileListModel::ColumnCount - 1)),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
-    }
-
-    RenumberFiles();
-    UpdateButtons();
+void TCVNMainForm::SelectAddedRows(int first, int last) {
+    QItemSelectionModel* selection = FileListView->selectionModel();
+    selection->select(QItemSelection(FileListModel->index(first, 0),
+                                     FileListModel->index(last, TFileListModel::ColumnCount - 1)),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Its digest shows in the result box once it is known.
+    selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
-
-    if (jobs.empty())
-        return;
-    if (FileThread == nullptr)
-        // The notification is queued on the window, so one still queued when the window goes is
-        // dropped with it; the worker is joined before that.
-        FileThread = std::make_unique<TCVNFileThread>(FWorkSetup, [this] {
-            QMetaObject::invokeMethod(this, &TCVNMainForm::StoreResults, Qt::QueuedConnection);
-        });
-    FileThread->Add(std::move(jobs));
-    ShowStopped(false);
 }
 
-void TCVNMainForm::StoreResults() {
-    if (FileThread == nullptr)
+void TCVNMainForm::FileListChange() {
+    UpdateButtons();
+    UpdateVerifySummary();
+}
+
+void TCVNMainForm::WidenStatusColumn() {
+    if (FStatusWidened)
         return;
-    const std::vector<TFileEvent> events = FileThread->TakeEvents();
-    const int selected = FirstSelectedRow();
-    bool selectedChanged = false;
-    bool progressShown = false;
-    int first = INT_MAX;
-    int last = -1;
-    for (const TFileEvent& event : events) {
-        // A row removed meanwhile gets nothing.
-        const int row = FileListModel->RowOfId(event.Id);
-        if (row < 0)
-            continue;
-        TCVNInfo& info = *FileListModel->Info(row);
-        info.ProgressTotal = 0;
-        switch (event.Kind) {
-        case TFileEvent::Started:
-            info.Status = TCVNInfo::StatusCalculating;
-            break;
-        case TFileEvent::Progress:
-            info.ProgressDone = event.Done;
-            info.ProgressTotal = event.Total;
-            info.ProgressSeconds = std::chrono::duration<double>(event.Elapsed).count();
-            progressShown = true;
-            break;
-        case TFileEvent::Finished:
-            info.Digests[event.Algorithm] = QString::fromStdString(event.Text);
-            info.FailureReason.clear();
-            info.Status = TCVNInfo::StatusWaiting;
-            RefreshInfoStatus(info);
-            break;
-        case TFileEvent::Failed:
-            info.Status = TCVNInfo::StatusFailed;
-            info.FailureReason = QString::fromStdString(event.Text);
-            // A listed file that went away is Missing, and not tried again.
-            if (std::error_code error; info.ExpectedAlgorithm &&
-                                       !std::filesystem::exists(NativePath(info.FileName), error) &&
-                                       !error) {
-                info.FileMissing = true;
-                info.Status = TCVNInfo::StatusDone;
-                FileThread->Remove({info.Id});
-            }
-            break;
-        case TFileEvent::Abandoned:
-            info.Status = TCVNInfo::StatusWaiting;
-            RefreshInfoStatus(info);
-            break;
-        }
-        first = std::min(first, row);
-        last = std::max(last, row);
-        selectedChanged = selectedChanged || row == selected;
-    }
-    UpdateSaveItem();
-    UpdateStopButton();
-    if (last >= 0)
-        UpdateVerifySummary(false);
-    if (last >= 0)
-        GoOnSaving();
-    if (progressShown && !FStatusWidened) {
-        // Room for the progress text; the file names give way.
-        FStatusWidened = true;
-        const QString widest =
-            ProgressText(Translate(QStringLiteral("StatusProgress"),
-                                   QStringLiteral("Calculating... %1 % · %2 · %3 left")),
-                         99, 100, 1e-7);
-        FileListView->header()->resizeSection(
-            TFileListModel::StatusColumn,
-            std::max(StatusColumnWidth,
-                     FileListView->fontMetrics().horizontalAdvance(widest) + 16));
-        FitDigestColumn();
-    }
-    if (last >= 0)
-        FileListModel->StatusesChanged(first, last);
-    if (selectedChanged)
-        FileListViewSelectItem(nullptr, selected, true);
+    FStatusWidened = true;
+    const QString widest =
+        ProgressText(Translate(QStringLiteral("StatusProgress"),
+                               QStringLiteral("Calculating... %1 % · %2 · %3 left")),
+                     99, 100, 1e-7);
+    FileListView->header()->resizeSection(
+        TFileListModel::StatusColumn,
+        std::max(StatusColumnWidth, FileListView->fontMetrics().horizontalAdvance(widest) + 16));
+    FitDigestColumn();
 }
 
 void TCVNMainForm::RequestAlgorithm() {
     const TAlgorithm chosen = ChosenAlgorithm();
     FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
     FitDigestColumn();
-    for (int row = FileListModel->Count() - 1; row >= 0; --row) {
-        TCVNInfo& info = *FileListModel->Info(row);
-        info.Wanted.Add(chosen);
-        // A row that could not be read is tried again at once.
-        RefreshInfoStatus(info);
-    }
-    if (FileThread != nullptr) {
-        FileThread->Want(chosen);
-        ShowStopped(false);
-    }
-    FileListModel->StatusesChanged();
+    FileList->Choose(chosen);
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
 
@@ -1304,14 +1084,9 @@ void TCVNMainForm::UpdateSaveItem() {
 
 void TCVNMainForm::SaveChecksumsItemClick() {
     const QList<int> rows = RowsToSave();
-    if (rows.isEmpty() || FPendingSave)
+    if (rows.isEmpty() || FileList->Saving())
         return;
-    const TAlgorithm algorithm = ChosenAlgorithm();
-    QStringList missing;
-    for (int row : rows)
-        if (FileListModel->Info(row)->FileMissing &&
-            FileListModel->Info(row)->Digests[algorithm].isEmpty())
-            missing << QDir::toNativeSeparators(FileListModel->Info(row)->FileName);
+    const QStringList missing = FileList->MissingFiles(rows);
     if (!missing.isEmpty()) {
         QMessageBox::warning(this, windowTitle(),
                              Translate(QStringLiteral("SaveMissing"),
@@ -1322,79 +1097,45 @@ void TCVNMainForm::SaveChecksumsItemClick() {
     }
     if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
         return;
-    TPendingSave pending;
-    pending.ShownName = SaveDialog->selectedFiles().first();
-    pending.List = NativePath(pending.ShownName);
-    pending.Algorithm = algorithm;
-    for (int row : rows)
-        pending.Ids.push_back(FileListModel->Info(row)->Id);
-    FPendingSave = std::move(pending);
-    // The digests still missing are worked out first.
-    if (FStopped && FileThread != nullptr) {
-        FileThread->Resume();
-        ShowStopped(false);
-    }
-    GoOnSaving();
+    FileList->Save(SaveDialog->selectedFiles().first(), rows);
 }
 
-void TCVNMainForm::GoOnSaving() {
-    if (!FPendingSave)
+void TCVNMainForm::ShowSaveWaiting(int known, int total) {
+    if (SaveProgress == nullptr) {
+        SaveProgress = new QProgressDialog(this);
+        SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
+        SaveProgress->setWindowTitle(windowTitle());
+        SaveProgress->setMinimumDuration(0);
+        SaveProgress->setAutoReset(false);
+        SaveProgress->setAutoClose(false);
+        connect(SaveProgress, &QProgressDialog::canceled, this, [this] {
+            FileList->CancelSave();
+            CloseSaveProgress();
+        });
+    }
+    const QString text = Translate(QStringLiteral("SaveWaiting"),
+                                   QStringLiteral("Waiting for %1 of %2 checksums..."))
+                             .arg(total - known)
+                             .arg(total);
+    SaveProgress->setLabelText(text);
+    SaveProgress->setAccessibleName(text);
+    SaveProgress->setMaximum(total);
+    SaveProgress->setValue(known);
+    SaveProgress->show();
+}
+
+void TCVNMainForm::CloseSaveProgress() {
+    if (SaveProgress == nullptr)
         return;
-    const TPendingSave& pending = *FPendingSave;
-    std::vector<TCVNInfo*> infos;
-    int known = 0;
-    // Rows removed meanwhile are left out.
-    for (TRowId id : pending.Ids)
-        if (const int row = FileListModel->RowOfId(id); row >= 0) {
-            infos.push_back(FileListModel->Info(row));
-            known += infos.back()->Digests[pending.Algorithm].isEmpty() ? 0 : 1;
-        }
-    if (known < static_cast<int>(infos.size())) {
-        if (SaveProgress == nullptr) {
-            SaveProgress = new QProgressDialog(this);
-            SaveProgress->setObjectName(QStringLiteral("SaveProgress"));
-            SaveProgress->setWindowTitle(windowTitle());
-            SaveProgress->setMinimumDuration(0);
-            SaveProgress->setAutoReset(false);
-            SaveProgress->setAutoClose(false);
-            connect(SaveProgress, &QProgressDialog::canceled, this, [this] {
-                FPendingSave.reset();
-                SaveProgress->deleteLater();
-                SaveProgress = nullptr;
-            });
-        }
-        const QString text = Translate(QStringLiteral("SaveWaiting"),
-                                       QStringLiteral("Waiting for %1 of %2 checksums..."))
-                                 .arg(static_cast<int>(infos.size()) - known)
-                                 .arg(infos.size());
-        SaveProgress->setLabelText(text);
-        SaveProgress->setAccessibleName(text);
-        SaveProgress->setMaximum(static_cast<int>(infos.size()));
-        SaveProgress->setValue(known);
-        SaveProgress->show();
-        return;
-    }
-    if (SaveProgress != nullptr) {
-        SaveProgress->hide();
-        SaveProgress->deleteLater();
-        SaveProgress = nullptr;
-    }
-    const TPendingSave done = std::move(*FPendingSave);
-    FPendingSave.reset();
-    // The coreutils format, lower-case digests as the tools write them; names below the list's
-    // folder relative to it, so that the folder can move with its list.
-    std::string text;
-    for (const TCVNInfo* info : infos) {
-        const std::string name = NameInList(done.List, NativePath(info->FileName));
-        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
-    }
-    try {
-        WriteFileAtomically(done.List, text);
-    } catch (const std::system_error& error) {
-        QMessageBox::warning(this, windowTitle(),
-                             done.ShownName + QStringLiteral(": ") +
-                                 QString::fromStdString(error.code().message()));
-    }
+    SaveProgress->hide();
+    SaveProgress->deleteLater();
+    SaveProgress = nullptr;
+}
+
+void TCVNMainForm::SaveEnded(const QString& list, const QString& error) {
+    CloseSaveProgress();
+    if (!error.isEmpty())
+        QMessageBox::warning(this, windowTitle(), list + QStringLiteral(": ") + error);
 }
 
 void TCVNMainForm::OpenFolderItemClick() {
@@ -1411,18 +1152,7 @@ void TCVNMainForm::DeleteButtonClick() {
     const bool currentRemoved = selection->currentIndex().isValid() &&
                                 selection->isRowSelected(selection->currentIndex().row());
 
-    // Each block goes in one step.
-    const std::vector<std::pair<int, int>> merged = SelectedBlocks();
-
-    // The worker forgets the rows first, so that it tells nothing more of them.
-    std::vector<TRowId> ids;
-    for (const auto& [top, bottom] : merged)
-        for (int row = top; row <= bottom; ++row)
-            ids.push_back(FileListModel->Info(row)->Id);
-    if (FileThread != nullptr)
-        FileThread->Remove(ids);
-    for (auto block = merged.rbegin(); block != merged.rend(); ++block)
-        FileListModel->RemoveRows(block->first, block->second - block->first + 1);
+    FileList->RemoveRows(SelectedBlocks());
 
     // The row after a removed current row becomes current; selected as well, so that Delete
     // again goes on removing.
@@ -1430,23 +1160,16 @@ void TCVNMainForm::DeleteButtonClick() {
         selection->select(selection->currentIndex(),
                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FileListViewSelectItem(nullptr, -1, false);
-    RenumberFiles();
-    UpdateButtons();
-    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::CleanUpButtonClick() {
-    if (FileThread != nullptr)
-        FileThread->Clear();
-    FileListModel->Clear();
+    FileList->Clear();
     if (FStatusWidened) {
         FStatusWidened = false;
         FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
         FitDigestColumn();
     }
     FileListViewSelectItem(nullptr, -1, false);
-    UpdateButtons();
-    UpdateVerifySummary(true);
 }
 
 void TCVNMainForm::UpdateButtons() {
@@ -1457,11 +1180,6 @@ void TCVNMainForm::UpdateButtons() {
     for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
         item->setEnabled(selected);
     UpdateSaveItem();
-}
-
-// The numbers follow from the rows' positions; the view is told to show them anew.
-void TCVNMainForm::RenumberFiles() {
-    FileListModel->NumbersChanged();
 }
 
 int TCVNMainForm::FirstSelectedRow() const {

@@ -1,20 +1,15 @@
 #pragma once
 
-#include "app/DroppedPaths.h"
-#include "app/FileListCopy.h"
+#include "filelist/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
 
 #include <QString>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,10 +25,11 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class QTreeView;
-class TCVNFileThread;
+class TFileList;
 class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
+struct TSumFileReport;
 
 // The program's one top-level window: the File and Text pages, the choice of algorithm and letter
 // case, Exit and About.
@@ -107,14 +103,10 @@ public:
     QFileDialog* SaveDialog;
     QProgressDialog* SaveProgress = nullptr;
 
-    // Adds files, and the files below folders (walked off the window thread, then added as one
-    // insert); what the walk passes over or cannot read is told in a note. A checksum file known
-    // by its name (see SumFileHintOfName) is verified instead (VerifySumFile).
+    // Adds files, and the files below folders; a checksum file known by its name is verified
+    // (see TFileList::AddPaths). What a walk passes over or cannot read, and what a checksum
+    // file holds besides its lines, is told in a note.
     void AddPaths(const QStringList& names);
-    // Lists the files the checksum file names, resolved against its folder, each hashed with its
-    // line's algorithm as well as the chosen one. Lines that could not be read, an algorithm
-    // this program lacks or an unreadable file are told in a note; what was read is listed.
-    void VerifySumFile(const QString& name);
 
     void HashText();
     void ShowTextHint(std::u16string_view text);
@@ -164,16 +156,16 @@ private:
     void DeleteButtonClick();
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
-    void AddFiles(const QStringList& names);
-    // Appends the records as new rows, selects them and gives the worker their jobs.
-    void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs);
+    // The new rows join the rows selected before; the first of them becomes the current row.
+    void SelectAddedRows(int first, int last);
     void ShowFolderNote(int skipped, const QStringList& unreadable);
+    // Lines that could not be read, an algorithm this program lacks or an unreadable file.
+    void ShowSumFileNote(const TSumFileReport& report);
     // A note that does not keep the user from the list.
     void ShowNote(const QString& objectName, const QString& text);
     void VerifyItemClick();
     void AddFolderItemClick();
-    // Counts the verdicts anew; always after rows came or went, else only while rows verify.
-    void UpdateVerifySummary(bool rowsChanged);
+    void UpdateVerifySummary();
     void ElideVerifySummary();
     QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
@@ -183,14 +175,13 @@ private:
     int ChosenWindowItem() const;
     void ChooseWindowItem(int item);
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
-    // Stores what the worker did, on the window thread; queued by the worker's notification.
-    void StoreResults();
-    // Lists what folder walks found; runs on the window's thread.
-    void TakeWalkedFolders();
+    // The list's rows changed as a whole: the buttons, the summary.
+    void FileListChange();
+    // Room for the progress text; the file names give way.
+    void WidenStatusColumn();
     void ShowStopped(bool stopped);
     void UpdateStopButton();
     void UpdateButtons();
-    void RenumberFiles();
     // The selected row nearest the top, or -1.
     int FirstSelectedRow() const;
 
@@ -209,15 +200,10 @@ private:
     // The rows Save checksums writes, from the top.
     QList<int> RowsToSave() const;
     void UpdateSaveItem();
-    // Writes the pending checksum file once its digests are all known; else shows how many wait.
-    void GoOnSaving();
-    struct TPendingSave {
-        std::filesystem::path List;
-        QString ShownName;
-        std::vector<TRowId> Ids;
-        TAlgorithm Algorithm{};
-    };
-    std::optional<TPendingSave> FPendingSave;
+    // How many of the digests of a pending save are known.
+    void ShowSaveWaiting(int known, int total);
+    void SaveEnded(const QString& list, const QString& error);
+    void CloseSaveProgress();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost
@@ -231,21 +217,10 @@ private:
     QComboBox* MoreAlgorithmsBox;
     TRadioGroup* CaseItems;
     TRadioGroup* EncodingItems;
+    TFileList* FileList;
     TFileListModel* FileListModel;
     // The folder of the last files taken from the Add dialog; empty until then.
     QString FAddFolder;
 
-    TFileWorkSetup FWorkSetup;
-    std::unique_ptr<TCVNFileThread> FileThread;
-    // The walk below dropped folders; joined before the window goes.
-    std::thread FFolderWalk;
-    // Handed over under a lock, as the worker's events are, so that the hand-over is one a
-    // race checker can see.
-    std::mutex FWalkedLock;
-    std::vector<TExpandedPaths> FWalked;
-    TRowId FLastRowId = 0;
-    bool FStopped = false;
     bool FStatusWidened = false;
-    // Some row comes from a checksum file.
-    bool FVerifying = false;
 };

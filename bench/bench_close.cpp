@@ -2,7 +2,7 @@
 // and once its progress shows, the program prints "closing <steady clock in ns>" and closes the
 // window as the user would; bench/close-time takes the time from there to the process's end.
 //   usage: corvanth-bench-close FILE
-#include "app/FileListModel.h"
+#include "filelist/FileListModel.h"
 #include "app/frmCVNMain.h"
 
 #include <QApplication>

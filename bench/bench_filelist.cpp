@@ -1,7 +1,7 @@
 // The file list at scale: listing a drop of many paths, choosing another algorithm, and the
 // worker's cost per pass at the end of a long list.
-#include "app/CVNInfo.h"
-#include "app/FileListModel.h"
+#include "filelist/CVNInfo.h"
+#include "filelist/FileListModel.h"
 #include "app/frmCVNMain.h"
 
 #include <QApplication>
@@ -195,24 +195,29 @@ const QStringList& SmallFiles() {
     return paths;
 }
 
-// corvanth-sum -j 1 -a md5 over the files, one process, its output thrown away; milliseconds.
-// CORVANTH_LANES=0 in the environment compares with the single stream the window uses.
-double CommandLineTime(const QStringList& paths) {
+// corvanth-sum -a NAME over the files with its default jobs, one process, its output thrown away;
+// milliseconds. CORVANTH_LANES=0 in the environment compares without the lanes on both sides.
+double CommandLineTime(const QStringList& paths, const char* algorithm) {
     QProcess sum;
     sum.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
     sum.start(QStringLiteral(CORVANTH_SUM_PATH),
-              QStringList{QStringLiteral("-j"), "1", "-a", "md5"} + paths);
+              QStringList{QStringLiteral("-a"), QLatin1String(algorithm)} + paths);
     if (!sum.waitForFinished(600000) || sum.exitCode() != 0)
         qFatal("corvanth-sum failed");
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
 }
 
-// The window with the real compute step, shown: from the drop until the last row is Done;
-// milliseconds.
-double WindowTime(const QStringList& paths) {
-    auto form = NewForm(DigestOfFile);
+// The window with its real worker, shown, the algorithm chosen: from the drop until the last
+// row is Done; milliseconds.
+double WindowTime(const QStringList& paths, TAlgorithm algorithm) {
+    auto form = std::make_unique<TCVNMainForm>();
+    form->show();
+    form->findChild<QRadioButton*>(
+            QStringLiteral("AlgorithmGroupItem%1").arg(*InfoOf(algorithm).WindowItem))
+        ->click();
+    QCoreApplication::processEvents();
     QList<QUrl> urls;
     for (const QString& path : paths)
         urls << QUrl::fromLocalFile(path);
@@ -223,28 +228,38 @@ double WindowTime(const QStringList& paths) {
     while (last.Status != TCVNInfo::StatusDone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (last.Digests[TAlgorithm::MD5].isEmpty())
+    if (last.Digests[algorithm].isEmpty())
         qFatal("no digest for the last file");
     return elapsed;
 }
 
-// 5,000 cached files of 1-64 KiB: the window against corvanth-sum -a md5 with one job, the two
+// 5,000 cached files of 1-64 KiB: the window against corvanth-sum with its default jobs, the two
 // alternating round by round on the same files; the medians and their ratio.
-void BM_ManySmallFiles(benchmark::State& state) {
+void BM_ManySmallFiles(benchmark::State& state, TAlgorithm algorithm) {
     const QStringList& paths = SmallFiles();
-    CommandLineTime(paths); // warms the page cache and the program
+    const std::string name(InfoOf(algorithm).Name);
+    CommandLineTime(paths, name.c_str()); // warms the page cache and the program
     std::vector<double> window;
     std::vector<double> sum;
     for (auto _ : state)
         for (int round = 0; round < state.range(0); ++round) {
-            sum.push_back(CommandLineTime(paths));
-            window.push_back(WindowTime(paths));
+            sum.push_back(CommandLineTime(paths, name.c_str()));
+            window.push_back(WindowTime(paths, algorithm));
         }
     state.counters["window_ms"] = Median(window);
     state.counters["sum_ms"] = Median(sum);
     state.counters["ratio"] = Median(window) / Median(sum);
 }
-BENCHMARK(BM_ManySmallFiles)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ManySmallFiles, md5, TAlgorithm::MD5)
+    ->Arg(9)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ManySmallFiles, sha256, TAlgorithm::SHA256)
+    ->Arg(9)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -51,8 +51,9 @@ TFileLanes::~TFileLanes() {
 class TFileLanes::TFeed : public TLaneFeed {
 public:
     TFeed(TFileLanes& owner, std::span<const std::filesystem::path> files, const TReadPlan& plan,
-          std::vector<TOutcome>& outcomes)
-        : FOwner(owner), FFiles(files), FPlan(plan), FOutcomes(outcomes), FBufferOf(files.size()) {
+          const std::atomic<bool>* abandon, std::vector<TOutcome>& outcomes)
+        : FOwner(owner), FFiles(files), FPlan(plan), FAbandon(abandon), FOutcomes(outcomes),
+          FBufferOf(files.size()) {
         for (std::size_t i = 0; i < owner.FBuffers.size(); ++i)
             FFree.push_back(i);
     }
@@ -60,6 +61,10 @@ public:
     bool Next(TLaneMessage& message) override {
         while (FNext < FFiles.size()) {
             const std::size_t file = FNext++;
+            if (FAbandon != nullptr && *FAbandon) {
+                FOutcomes[file].Error = std::make_exception_ptr(EDigestAbandoned());
+                continue;
+            }
             try {
                 if (ReadWhole(file, message))
                     return true;
@@ -130,6 +135,7 @@ private:
     TFileLanes& FOwner;
     std::span<const std::filesystem::path> FFiles;
     const TReadPlan& FPlan;
+    const std::atomic<bool>* FAbandon;
     std::vector<TOutcome>& FOutcomes;
     std::vector<std::size_t> FBufferOf; // per file, the buffer its message lies in
     std::vector<std::size_t> FFree;
@@ -137,9 +143,18 @@ private:
 };
 
 std::vector<TFileLanes::TOutcome>
-TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TReadPlan& plan) {
+TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TReadPlan& plan,
+                        const std::atomic<bool>* abandon) {
     std::vector<TOutcome> outcomes(files.size());
-    TFeed feed(*this, files, plan, outcomes);
+    TFeed feed(*this, files, plan, abandon, outcomes);
     FHasher.Run(feed);
     return outcomes;
+}
+
+TFileLanes& LanesOfThread(TAlgorithm algorithm) {
+    thread_local std::vector<std::unique_ptr<TFileLanes>> lanes;
+    for (const std::unique_ptr<TFileLanes>& each : lanes)
+        if (each->Algorithm() == algorithm)
+            return *each;
+    return *lanes.emplace_back(std::make_unique<TFileLanes>(algorithm));
 }

@@ -4,6 +4,7 @@
 #include "hash/LaneHasher.h"
 #include "io/DigStream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -37,10 +38,13 @@ public:
         std::exception_ptr Error; // what DigestOfFile would have raised instead
     };
 
-    // One outcome per file, in the files' order; the files are read as the plan says. Runtime
-    // cost: the files' bytes over the lanes, plus per file an open, a read to its end and a close.
+    // One outcome per file, in the files' order; the files are read as the plan says. Once
+    // *abandon is true, the files not yet opened get EDigestAbandoned (those read already are
+    // finished: at most one small file per lane). Runtime cost: the files' bytes over the lanes,
+    // plus per file an open, a read to its end and a close.
     std::vector<TOutcome> DigestFiles(std::span<const std::filesystem::path> files,
-                                      const TReadPlan& plan = DefaultReadPlan);
+                                      const TReadPlan& plan = DefaultReadPlan,
+                                      const std::atomic<bool>* abandon = nullptr);
 
     TAlgorithm Algorithm() const { return FAlgorithm; }
     // Summed over every DigestFiles call.
@@ -54,3 +58,7 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> FBuffers; // one per lane at most
     std::vector<int64_t> FBufferUsed;                 // the most of each ever filled, to wipe
 };
+
+// The calling thread's lanes for the algorithm (one that TFileLanes::Serve accepts), kept with
+// their buffers from call to call until the thread ends.
+TFileLanes& LanesOfThread(TAlgorithm algorithm);

@@ -84,15 +84,6 @@ struct TRun {
 };
 using TRunOutcomes = std::vector<std::optional<THashOutcome>>;
 
-// The lanes of the calling thread for the algorithm, kept with their buffers from batch to batch.
-TFileLanes& LanesFor(TAlgorithm algorithm) {
-    thread_local std::vector<std::unique_ptr<TFileLanes>> lanes;
-    for (const std::unique_ptr<TFileLanes>& each : lanes)
-        if (each->Algorithm() == algorithm)
-            return *each;
-    return *lanes.emplace_back(std::make_unique<TFileLanes>(algorithm));
-}
-
 struct TLaneCounts {
     std::atomic<uint64_t> Used{0};
     std::atomic<uint64_t> Computed{0};
@@ -126,7 +117,7 @@ TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts)
         }
         TReadPlan plan = ReadPlanFor(algorithm);
         plan.ReadAhead = plan.ReadAhead && readAhead;
-        TFileLanes& lanes = LanesFor(algorithm);
+        TFileLanes& lanes = LanesOfThread(algorithm);
         const TLaneFill before = lanes.Fill();
         std::vector<TFileLanes::TOutcome> results = lanes.DigestFiles(paths, plan);
         counts.Used += lanes.Fill().Used - before.Used;

@@ -1,13 +1,22 @@
 #include "worker/CVNFileThread.h"
 
+#include "filehash/OrderedJobs.h"
+#include "platform/Processors.h"
 #include "worker/ProgressMeter.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace {
 
 constexpr int IdleSlices = 10;
+// Rows looked at per pass, so that a pass copies a bounded number of paths under the lock.
+constexpr std::size_t PassRows = 8192;
+// Rows per batch: as corvanth-sum cuts its inputs (enough for full lanes, and a few batches per
+// job), and fewer only where that leaves the other jobs without work.
+constexpr std::size_t MaxBatch = 128;
+constexpr std::size_t MinBatch = 16;
 
 } // namespace
 
@@ -24,6 +33,7 @@ TCVNFileThread::~TCVNFileThread() {
     {
         const std::lock_guard lock(FLock);
         FTerminated = true;
+        FPassOver = true;
         FAbandon = true;
     }
     FWake.notify_all();
@@ -75,6 +85,7 @@ void TCVNFileThread::Clear() {
     const std::lock_guard lock(FLock);
     if (FCurrent)
         FAbandon = true;
+    FPassOver = true;
     FEntries.clear();
     FScanStart = 0;
     FUnfinished = 0;
@@ -94,6 +105,7 @@ void TCVNFileThread::Want(TAlgorithm algorithm) {
         FScanStart = 0;
         FNextRetry = TWorkTime::max();
         FStopped = false;
+        FPassOver = true;
         RequestWork();
     }
     FWake.notify_all();
@@ -110,6 +122,7 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
         entry->Failures = 0;
         FScanStart = 0;
         FStopped = false;
+        FPassOver = true;
         RequestWork();
     }
     FWake.notify_all();
@@ -118,7 +131,8 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
 void TCVNFileThread::Stop() {
     const std::lock_guard lock(FLock);
     FStopped = true;
-    if (FCurrent)
+    FPassOver = true;
+    if (FCurrent || FInPass)
         FAbandon = true;
 }
 
@@ -206,51 +220,162 @@ void TCVNFileThread::Run() {
             IdleWait(lock);
             continue;
         }
-        const TFileJob job{entry->Id, entry->Path, *entry->Missing.First()};
-        FCurrent = job.Id;
-        FAbandon = false;
-        Post({TFileEvent::Started, job.Id, job.Algorithm});
-        lock.unlock();
+        const TAlgorithm algorithm = *entry->Missing.First();
+        if (FSetup.ComputeBatch && RunPass(lock, algorithm))
+            continue;
+        // The pass let go of the lock: the entry is looked for anew.
+        entry = NextUnfinished(FSetup.Clock());
+        if (entry != nullptr && !FStopped)
+            RunOne(lock, *entry);
+    }
+}
 
-        TFileEvent outcome{TFileEvent::Finished, job.Id, job.Algorithm};
-        try {
-            TProgressMeter meter(FSetup.Clock, [&](int64_t done, int64_t total,
-                                                   std::chrono::nanoseconds elapsed) {
+void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
+    const TFileJob job{entry.Id, entry.Path, *entry.Missing.First()};
+    FCurrent = job.Id;
+    FAbandon = false;
+    Post({TFileEvent::Started, job.Id, job.Algorithm});
+    lock.unlock();
+
+    TFileEvent outcome{TFileEvent::Finished, job.Id, job.Algorithm};
+    try {
+        TProgressMeter meter(
+            FSetup.Clock, [&](int64_t done, int64_t total, std::chrono::nanoseconds elapsed) {
                 const std::lock_guard progressLock(FLock);
                 if (FCurrent == job.Id && !FAbandon)
                     Post({TFileEvent::Progress, job.Id, job.Algorithm, {}, done, total, elapsed});
             });
-            outcome.Text = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
-        } catch (const EDigestAbandoned&) {
-            outcome.Kind = TFileEvent::Abandoned;
-        } catch (const std::exception& error) {
-            outcome.Kind = TFileEvent::Failed;
-            outcome.Text = FailureReasonOf(error);
-        } catch (...) {
-            outcome.Kind = TFileEvent::Failed;
-            outcome.Text = "Unknown error";
-        }
-
-        lock.lock();
-        FCurrent.reset();
-        // A row removed meanwhile is told nothing.
-        entry = Find(job.Id);
-        if (entry == nullptr || FTerminated)
-            continue;
-        switch (outcome.Kind) {
-        case TFileEvent::Finished:
-            entry->Missing.Remove(job.Algorithm);
-            FUnfinished -= entry->Missing.Empty() ? 1 : 0;
-            entry->Known.Add(job.Algorithm);
-            entry->Failures = 0;
-            break;
-        case TFileEvent::Failed:
-            ++entry->Failures;
-            entry->RetryAt = FSetup.Clock() + FSetup.Retry.DelayAfter(entry->Failures);
-            break;
-        default:
-            break;
-        }
-        Post(std::move(outcome));
+        outcome.Text = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
+    } catch (const EDigestAbandoned&) {
+        outcome.Kind = TFileEvent::Abandoned;
+    } catch (const std::exception& error) {
+        outcome.Kind = TFileEvent::Failed;
+        outcome.Text = FailureReasonOf(error);
+    } catch (...) {
+        outcome.Kind = TFileEvent::Failed;
+        outcome.Text = "Unknown error";
     }
+
+    lock.lock();
+    FCurrent.reset();
+    Store(std::move(outcome));
+}
+
+void TCVNFileThread::Store(TFileEvent outcome) {
+    // A row removed meanwhile is told nothing.
+    TEntry* entry = Find(outcome.Id);
+    if (entry == nullptr || FTerminated)
+        return;
+    switch (outcome.Kind) {
+    case TFileEvent::Finished:
+        entry->Missing.Remove(outcome.Algorithm);
+        FUnfinished -= entry->Missing.Empty() ? 1 : 0;
+        entry->Known.Add(outcome.Algorithm);
+        entry->Failures = 0;
+        break;
+    case TFileEvent::Failed:
+        ++entry->Failures;
+        entry->RetryAt = FSetup.Clock() + FSetup.Retry.DelayAfter(entry->Failures);
+        break;
+    default:
+        break;
+    }
+    Post(std::move(outcome));
+}
+
+bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algorithm) {
+    // Regular and small, by one status query; a file that cannot be asked (gone, no right to
+    // its folder) fails on the single road with its reason.
+    const auto small = [](const std::filesystem::path& path) {
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        return !error && size <= static_cast<std::uintmax_t>(TFileLanes::LaneFileLimit);
+    };
+    // The first row decides, before anything is copied.
+    const std::filesystem::path first = FEntries[FScanStart].Path;
+    lock.unlock();
+    const bool firstSmall = small(first);
+    lock.lock();
+    if (!firstSmall)
+        return false;
+    if (FStopped || FTerminated)
+        return true;
+
+    // The rows from the top that want this algorithm next, copied, since rows may come and go
+    // while the lock is free; each is looked for again before it starts and when it is done.
+    TBatch ahead;
+    const TWorkTime now = FSetup.Clock();
+    for (std::size_t i = FScanStart; i < FEntries.size() && ahead.Ids.size() < PassRows; ++i) {
+        const TEntry& entry = FEntries[i];
+        if (entry.Missing.Empty() || (entry.Failures > 0 && entry.RetryAt > now))
+            continue;
+        if (*entry.Missing.First() != algorithm)
+            break;
+        ahead.Ids.push_back(entry.Id);
+        ahead.Paths.push_back(entry.Path);
+    }
+    FInPass = true;
+    FPassOver = false;
+    FAbandon = false;
+    lock.unlock();
+
+    const unsigned jobs = FSetup.Jobs != 0 ? FSetup.Jobs : UsableCores();
+    const std::size_t batchSize =
+        std::clamp<std::size_t>(ahead.Ids.size() / (std::size_t{4} * jobs), MinBatch, MaxBatch);
+    std::size_t next = 0;
+    const auto produce = [&]() -> std::optional<TBatch> {
+        TBatch batch;
+        std::size_t end = next;
+        while (end < ahead.Ids.size() && end - next < batchSize && small(ahead.Paths[end]))
+            ++end;
+        const std::lock_guard passLock(FLock);
+        if (FPassOver || FTerminated)
+            return std::nullopt;
+        for (; next < end; ++next)
+            if (Find(ahead.Ids[next]) != nullptr) {
+                batch.Ids.push_back(ahead.Ids[next]);
+                batch.Paths.push_back(std::move(ahead.Paths[next]));
+                Post({TFileEvent::Started, batch.Ids.back(), algorithm});
+            }
+        if (batch.Ids.empty())
+            return std::nullopt;
+        return batch;
+    };
+    const auto work = [&](TBatch& batch) {
+        try {
+            return FSetup.ComputeBatch(algorithm, batch.Paths, &FAbandon);
+        } catch (...) {
+            return std::vector<TFileLanes::TOutcome>(batch.Ids.size(),
+                                                     {{}, std::current_exception()});
+        }
+    };
+    const auto deliver = [&](TBatch& batch, std::vector<TFileLanes::TOutcome>& outcomes) {
+        const std::lock_guard passLock(FLock);
+        for (std::size_t k = 0; k < batch.Ids.size(); ++k) {
+            TFileEvent outcome{TFileEvent::Finished, batch.Ids[k], algorithm};
+            if (k >= outcomes.size())
+                outcome.Kind = TFileEvent::Abandoned;
+            else if (!outcomes[k].Error)
+                outcome.Text = std::move(outcomes[k].Digest);
+            else
+                try {
+                    std::rethrow_exception(outcomes[k].Error);
+                } catch (const EDigestAbandoned&) {
+                    outcome.Kind = TFileEvent::Abandoned;
+                } catch (const std::exception& error) {
+                    outcome.Kind = TFileEvent::Failed;
+                    outcome.Text = FailureReasonOf(error);
+                } catch (...) {
+                    outcome.Kind = TFileEvent::Failed;
+                    outcome.Text = "Unknown error";
+                }
+            Store(std::move(outcome));
+        }
+    };
+    // A few batches ahead per job, so that a job finding its batch done finds another.
+    TOrderedJobs<TBatch, std::vector<TFileLanes::TOutcome>>::Run(jobs, std::size_t{2} * jobs,
+                                                                 produce, work, deliver);
+    lock.lock();
+    FInPass = false;
+    return true;
 }

@@ -9,14 +9,19 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
 // The File page's one background worker. It keeps its own copy of what each row still wants, in
 // the rows' order, and works top-down: the topmost row with a missing digest (a failed row once
 // it is due again) gets its digests one after another, in algorithm order, before the next row
-// is touched. It tells what happened as events, which the window takes and stores; it never
-// waits for the window.
+// is touched. Small regular files go faster, in a pass: the rows from the top whose next digest
+// is of one algorithm are cut into batches that several threads hash at
+// once through the lanes; a batch's rows start together, batches start in the rows' order and
+// their rows finish in the rows' order. A pass ends at the first row it cannot take (a large or
+// special file, another algorithm) or when a choice is made, Stop included. It tells what
+// happened as events, which the file list takes and stores; it never waits for the list.
 //
 // Every call below may come from any thread and returns at once; none waits for a digest.
 class TCVNFileThread {
@@ -66,8 +71,20 @@ private:
         TWorkTime RetryAt{};
     };
 
+    struct TBatch {
+        std::vector<TRowId> Ids;
+        std::vector<std::filesystem::path> Paths;
+    };
+
     void Run();
+    // Works on the entry's first missing digest alone.
+    void RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry);
+    // A pass of batches from the top for the algorithm; false when its first row is not for
+    // batches. Takes the lock back before it returns.
+    bool RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algorithm);
     // All below with FLock held.
+    // Stores what became of the row's digest of the algorithm, and tells it.
+    void Store(TFileEvent outcome);
     TEntry* NextUnfinished(TWorkTime now);
     TEntry* Find(TRowId id);
     void IdleWait(std::unique_lock<std::mutex>& lock);
@@ -86,6 +103,8 @@ private:
     TWorkTime FNextRetry = TWorkTime::max();
     std::vector<TFileEvent> FOutbox;
     std::optional<TRowId> FCurrent; // the row whose digest is being computed
+    bool FInPass = false;           // a pass of batches is under way
+    bool FPassOver = false;         // a choice was made since the pass began: it ends
     bool FStopped = false;
     bool FRequested = false; // work was asked for since the last idle wait
     bool FTerminated = false;

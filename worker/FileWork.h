@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filehash/FileDigest.h"
+#include "filehash/FileLanes.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 // What the window and its worker hand each other: jobs one way, events the other.
 
@@ -31,6 +34,18 @@ using TComputeStep =
 std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                const std::atomic<bool>* abandon, TProgressSink* progress);
 
+// Many small files' digests of one algorithm at once: one outcome per file, in their order, as
+// TFileLanes::DigestFiles gives them (EDigestAbandoned for the files not yet read once *abandon
+// is true). Called on several threads at once. DigestOfListedFiles unless a test puts in its own.
+using TComputeBatch = std::function<std::vector<TFileLanes::TOutcome>(
+    TAlgorithm, std::span<const std::filesystem::path>, const std::atomic<bool>* abandon)>;
+
+// Regular files of up to TFileLanes::LaneFileLimit bytes: through the calling thread's lanes
+// where they serve the algorithm (TFileLanes::Serve), else one after another.
+std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
+                                                      std::span<const std::filesystem::path> files,
+                                                      const std::atomic<bool>* abandon);
+
 // When a row whose file could not be read is tried again by itself: after the first delay,
 // doubled with each further failure in a row, up to MaxDoublings times.
 struct TRetryPolicy {
@@ -44,6 +59,11 @@ struct TRetryPolicy {
 // Everything the worker is given when it is made; tests put in fakes.
 struct TFileWorkSetup {
     TComputeStep Compute = DigestOfListedFile;
+    // Rows whose files are regular and small (up to TFileLanes::LaneFileLimit bytes) go through
+    // ComputeBatch, a batch of rows at a time, on Jobs threads (0: one per usable core); empty:
+    // every row through Compute.
+    TComputeBatch ComputeBatch = DigestOfListedFiles;
+    unsigned Jobs = 0;
     TRetryPolicy Retry;
     TWorkClock Clock = std::chrono::steady_clock::now;
     // Idle, the worker waits for work in ten slices of this, looking for due retries after

@@ -11,3 +11,21 @@ std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path
     // Anything else, a missing file included, fails or succeeds as DigestOfFile says.
     return DigestOfFile(algorithm, fileName, abandon, progress);
 }
+
+std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
+                                                      std::span<const std::filesystem::path> files,
+                                                      const std::atomic<bool>* abandon) {
+    // Small files on every core: a read-ahead thread per file would only add hand-overs.
+    TReadPlan plan = ReadPlanFor(algorithm);
+    plan.ReadAhead = false;
+    if (TFileLanes::Serve(algorithm))
+        return LanesOfThread(algorithm).DigestFiles(files, plan, abandon);
+    std::vector<TFileLanes::TOutcome> outcomes(files.size());
+    for (std::size_t k = 0; k < files.size(); ++k)
+        try {
+            outcomes[k].Digest = DigestOfFileWithPlan(algorithm, files[k], abandon, nullptr, plan);
+        } catch (...) {
+            outcomes[k].Error = std::current_exception();
+        }
+    return outcomes;
+}

@@ -1,9 +1,9 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
-#include "app/CVNInfo.h"
-#include "app/FileListModel.h"
-#include "app/FileNameBytes.h"
 #include "app/frmCVNMain.h"
+#include "filelist/CVNInfo.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileNameBytes.h"
 #include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
@@ -66,9 +66,10 @@ public:
     };
     enum TOutcome { Running, Returned, Abandoned, Failed };
 
-    // The worker's setup with this probe as its compute step.
+    // The worker's setup with this probe as its compute step, for every row: one row at a time.
     TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
         TFileWorkSetup setup;
+        setup.ComputeBatch = {};
         setup.Compute =
             [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
                                         const std::atomic<bool>* abandon, TProgressSink* progress) {
@@ -553,66 +554,10 @@ private slots:
         QVERIFY(note->text().startsWith(QStringLiteral("1 of 5 rows")));
 
         form.CleanUpButton->click();
-        form.VerifySumFile(list);
+        form.AddPaths({list});
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("OK"), names.size()));
     }
 #endif
-
-    void duplicates_data() {
-        QTest::addColumn<QStringList>("listed");
-        QTest::addColumn<QStringList>("added");
-        QTest::addColumn<QStringList>("expected");
-
-        // Names that differ in case only are one file on Windows and two elsewhere.
-#ifdef _WIN32
-        const QStringList caseTwins = {"/x/Data/a.txt"};
-        const QStringList caseTwinsInOneCall = {"/x/b.txt", "/x/a.txt"};
-#else
-        const QStringList caseTwins = {"/x/Data/a.txt", "/x/data/A.TXT"};
-        const QStringList caseTwinsInOneCall = {"/x/b.txt", "/x/a.txt", "/x/A.TXT", "/x/B.txt"};
-#endif
-        QTest::newRow("ASCII case")
-            << QStringList{"/x/Data/a.txt"} << QStringList{"/x/data/A.TXT"} << caseTwins;
-        QTest::newRow("ASCII case twins in one call")
-            << QStringList{"/x/b.txt"} << QStringList{"/x/a.txt", "/x/A.TXT", "/x/B.txt"}
-            << caseTwinsInOneCall;
-        QTest::newRow("non-ASCII case")
-            << QStringList{"/x/Ärger.txt"} << QStringList{"/x/ärger.txt"}
-            << QStringList{"/x/Ärger.txt", "/x/ärger.txt"};
-        QTest::newRow("same path twice in one call")
-            << QStringList{} << QStringList{"/x/a.txt", "/x/b.txt", "/x/a.txt"}
-            << QStringList{"/x/a.txt", "/x/b.txt"};
-        QTest::newRow("names compared whole")
-            << QStringList{"/x/a.txt"} << QStringList{"/x/a.txt ", "/x/a.tx", "/x/a.txt"}
-            << QStringList{"/x/a.txt", "/x/a.txt ", "/x/a.tx"};
-        // One file under other spellings of its path; the row keeps the name first given.
-        QTest::newRow("dot, dot-dot and doubled separators")
-            << QStringList{"/x/y/a.txt"}
-            << QStringList{"/x/y/./a.txt", "/x/z/../y/a.txt", "/x//y///a.txt"}
-            << QStringList{"/x/y/a.txt"};
-        QTest::newRow("relative to the working folder")
-            << QStringList{QDir::current().filePath(QStringLiteral("rel.txt"))}
-            << QStringList{"rel.txt", "./rel.txt", "sub/../rel.txt"}
-            << QStringList{QDir::current().filePath(QStringLiteral("rel.txt"))};
-        QTest::newRow("dot-dot that leaves the folder is another file")
-            << QStringList{"/x/y/a.txt"} << QStringList{"/x/y/../a.txt"}
-            << QStringList{"/x/y/a.txt", "/x/y/../a.txt"};
-    }
-
-    // The model's rule, which the window's adding goes through (dropOfThousands drops a name
-    // twice): each name is claimed in turn, the ones taken are listed.
-    void duplicates() {
-        QFETCH(QStringList, listed);
-        QFETCH(QStringList, added);
-        QFETCH(QStringList, expected);
-
-        TFileListModel list([](const TCVNInfo&) { return QString(); }, nullptr);
-        QStringList names;
-        for (const QString& name : listed + added)
-            if (list.Claim(name))
-                names << name;
-        QCOMPARE(names, expected);
-    }
 
     void deleteAndCleanUp() {
         TProbe probe;

@@ -76,6 +76,9 @@ protected:
     bool FNotified = false;
     std::vector<TFileEvent> FEvents;
     std::unique_ptr<TCVNFileThread> FWorker;
+    // Where the rows' files are; the working folder unless a test makes real files.
+    std::filesystem::path FFolder;
+    std::vector<std::vector<std::string>> FBatches;
 
     void TearDown() override {
         {
@@ -101,12 +104,21 @@ protected:
         FChanged.notify_all();
     }
 
-    void Start(std::chrono::milliseconds idleSlice = 5ms) {
+    // With batches on `batchJobs` threads; else one row at a time.
+    void Start(std::chrono::milliseconds idleSlice = 5ms, unsigned batchJobs = 0) {
         TFileWorkSetup setup;
         setup.Compute = [this](TAlgorithm algorithm, const std::filesystem::path& path,
                                const std::atomic<bool>* abandon, TProgressSink* progress) {
-            return Compute(algorithm, path.string(), abandon, progress);
+            return Compute(algorithm, path.filename().string(), abandon, progress);
         };
+        setup.ComputeBatch = {};
+        if (batchJobs > 0) {
+            setup.ComputeBatch = [this](TAlgorithm, std::span<const std::filesystem::path> paths,
+                                        const std::atomic<bool>* abandon) {
+                return Batch(paths, abandon);
+            };
+            setup.Jobs = batchJobs;
+        }
         setup.Retry.FirstDelay = 1000ms;
         setup.Clock = [this] { return Now(); };
         setup.IdleSlice = idleSlice;
@@ -121,7 +133,7 @@ protected:
     void Add(std::vector<TRowId> ids, TAlgorithm algorithm = TAlgorithm::MD5) {
         std::vector<TFileJob> jobs;
         for (TRowId id : ids)
-            jobs.push_back({id, std::to_string(id), algorithm});
+            jobs.push_back({id, FFolder / std::to_string(id), algorithm});
         FWorker->Add(std::move(jobs));
     }
 
@@ -174,7 +186,65 @@ protected:
         return FOutcomes;
     }
 
+    // Real files 1..count of a few bytes in a folder of the test's own, and the large ones
+    // (sparse, above the lanes' limit).
+    void MakeFiles(int count, const std::vector<int>& large = {}) {
+        FFolder = std::filesystem::temp_directory_path() /
+                  ("corvanth-worker-" +
+                   std::to_string(::testing::UnitTest::GetInstance()->current_test_info()->line()));
+        std::filesystem::remove_all(FFolder);
+        std::filesystem::create_directories(FFolder);
+        for (int id = 1; id <= count; ++id) {
+            const std::filesystem::path path = FFolder / std::to_string(id);
+            std::FILE* out = std::fopen(path.string().c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            std::fputs("small", out);
+            std::fclose(out);
+            if (std::find(large.begin(), large.end(), id) != large.end())
+                std::filesystem::resize_file(path, TFileLanes::LaneFileLimit + 1);
+        }
+    }
+
+    // The ids of the rows with events of this kind, in the order told.
+    std::vector<TRowId> IdsOf(TFileEvent::TKind kind) const {
+        std::vector<TRowId> ids;
+        for (const TFileEvent& event : FEvents)
+            if (event.Kind == kind)
+                ids.push_back(event.Id);
+        return ids;
+    }
+
+    std::vector<std::vector<std::string>> Batches() {
+        const std::lock_guard lock(FLock);
+        return FBatches;
+    }
+
 private:
+    // The batch step: each file as its script says, the batch's files one after another.
+    std::vector<TFileLanes::TOutcome> Batch(std::span<const std::filesystem::path> paths,
+                                            const std::atomic<bool>* abandon) {
+        std::vector<TFileLanes::TOutcome> outcomes(paths.size());
+        std::vector<std::string> names;
+        for (const std::filesystem::path& path : paths)
+            names.push_back(path.filename().string());
+        std::unique_lock lock(FLock);
+        FBatches.push_back(names);
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const auto script = FScripts.find(names[k]);
+            if (script != FScripts.end() && script->second == TScript::Hold)
+                while (!FReleased[names[k]] && !*abandon)
+                    FChanged.wait_for(lock, 2ms);
+            if (*abandon)
+                outcomes[k].Error = std::make_exception_ptr(EDigestAbandoned());
+            else if (script != FScripts.end() && script->second == TScript::Missing)
+                outcomes[k].Error =
+                    std::make_exception_ptr(std::system_error(ENOENT, std::generic_category()));
+            else
+                outcomes[k].Digest = "digest";
+        }
+        return outcomes;
+    }
+
     std::string Compute(TAlgorithm algorithm, const std::string& file,
                         const std::atomic<bool>* abandon, TProgressSink* progress) {
         TScript script = TScript::Digest;
@@ -360,6 +430,93 @@ TEST_F(FileWorker, ProgressOnlyForDigestsThatTakeAWhile) {
         }
     }
     EXPECT_TRUE(ProgressOf(2).empty());
+}
+
+// Small files in batches on two threads: rows start in their order, a batch together, and finish
+// in their order; a large file goes alone, by the single road, at its turn; a failure in a batch
+// is a failure of its row alone, tried again later.
+TEST_F(FileWorker, SmallFilesInBatchesStartAndFinishTopDown) {
+    constexpr int Rows = 300;
+    MakeFiles(Rows, {150});
+    Script("7", TScript::Missing);
+    Start(5ms, 2);
+    std::vector<TRowId> ids;
+    for (int id = 1; id <= Rows; ++id)
+        ids.push_back(static_cast<TRowId>(id));
+    Add(ids);
+    WaitFor("finished 300 MD5");
+    std::filesystem::remove_all(FFolder);
+
+    std::vector<TRowId> done = IdsOf(TFileEvent::Finished);
+    const std::vector<TRowId> failed = IdsOf(TFileEvent::Failed);
+    EXPECT_EQ(failed, std::vector<TRowId>{7});
+    EXPECT_EQ(IdsOf(TFileEvent::Started), ids);
+    std::vector<TRowId> told = done;
+    told.insert(told.begin() + 6, 7);
+    EXPECT_EQ(told, ids);
+    // Each row finishes after it started; a row starts no later than the ones above finish
+    // plus a few batches.
+    std::map<TRowId, std::size_t> startedAt, finishedAt;
+    for (std::size_t i = 0; i < FEvents.size(); ++i)
+        (FEvents[i].Kind == TFileEvent::Started ? startedAt : finishedAt)[FEvents[i].Id] = i;
+    for (TRowId id : ids)
+        EXPECT_LT(startedAt[id], finishedAt[id]) << id;
+    // The large file by the single road, the others in batches of more than one row.
+    EXPECT_EQ(Calls(), std::vector<std::string>{"150 MD5"});
+    std::size_t batched = 0;
+    EXPECT_GT(Batches().front().size(), 1u);
+    for (const std::vector<std::string>& batch : Batches()) {
+        EXPECT_LE(batch.size(), 128u);
+        batched += batch.size();
+        EXPECT_TRUE(std::find(batch.begin(), batch.end(), "150") == batch.end());
+    }
+    EXPECT_EQ(batched, static_cast<std::size_t>(Rows - 1));
+    EXPECT_TRUE(FWorker->HasWork()); // row 7, to be tried again
+}
+
+// Stop gives up the batches under way: their rows not yet hashed are abandoned and wait again;
+// a row removed meanwhile is told nothing more, and the rest are done after Resume.
+TEST_F(FileWorker, StopAndRemovalDuringBatches) {
+    MakeFiles(100);
+    Script("1", TScript::Hold);
+    Start(5ms, 2);
+    std::vector<TRowId> ids;
+    for (TRowId id = 1; id <= 100; ++id)
+        ids.push_back(id);
+    Add(ids);
+    WaitFor("started 1 MD5");
+    FWorker->Remove({2});
+    FWorker->Stop();
+    WaitFor("abandoned 3");
+    // Every row that started and is still listed is abandoned, or finished where its batch was
+    // done before the Stop; row 1's batch is given up.
+    std::vector<TRowId> started, told, finished;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    do {
+        Take(10ms);
+        started = IdsOf(TFileEvent::Started);
+        std::erase(started, 2);
+        told = IdsOf(TFileEvent::Abandoned);
+        finished = IdsOf(TFileEvent::Finished);
+        told.insert(told.end(), finished.begin(), finished.end());
+        std::sort(told.begin(), told.end());
+    } while (told != started && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(told, started);
+    EXPECT_EQ(IdsOf(TFileEvent::Abandoned).front(), 1u);
+    Take(20ms);
+    EXPECT_EQ(IdsOf(TFileEvent::Started).size(), started.size() + 1) << "started after Stop";
+
+    FEvents.clear();
+    Release("1");
+    FWorker->Resume();
+    WaitFor("finished 100 MD5");
+    std::filesystem::remove_all(FFolder);
+    std::vector<TRowId> rest;
+    for (TRowId id : ids)
+        if (id != 2 && std::find(finished.begin(), finished.end(), id) == finished.end())
+            rest.push_back(id);
+    EXPECT_EQ(IdsOf(TFileEvent::Finished), rest);
+    EXPECT_FALSE(FWorker->HasWork());
 }
 
 // With the real compute step: each failing row says why, and a named pipe, which would wait for

@@ -1,4 +1,4 @@
-#include "app/CVNInfo.h"
+#include "filelist/CVNInfo.h"
 
 std::optional<TAlgorithm> TCVNInfo::FirstMissing() const {
     for (const TAlgorithmInfo& row : Algorithms())

@@ -1,6 +1,6 @@
-#include "app/FileListCopy.h"
+#include "filelist/FileListCopy.h"
 
-#include "app/FileNameBytes.h"
+#include "filelist/FileNameBytes.h"
 
 #include "sums/SumLine.h"
 

@@ -1,4 +1,4 @@
-#include "app/AsciiCase.h"
+#include "filelist/AsciiCase.h"
 
 #include "platform/AsciiText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CVNInfo.h"
+#include "filelist/CVNInfo.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -28,7 +28,7 @@ public:
         DigestColumn,
         ColumnCount
     };
-    TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent);
+    explicit TFileListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +38,10 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
                        int role = Qt::EditRole) override;
 
+    // The status column's text of the record; empty until the window gives its texts.
+    void SetStatusText(std::function<QString(const TCVNInfo&)> statusText) {
+        FStatusText = std::move(statusText);
+    }
     // The status column's tooltip, when the window has one for the record; else a failed
     // status's reason.
     void SetStatusHint(std::function<QString(const TCVNInfo&)> statusHint) {

@@ -1,8 +1,8 @@
-#include "app/FileListModel.h"
+#include "filelist/FileListModel.h"
 
-#include "app/AsciiCase.h"
-#include "app/FileNameBytes.h"
-#include "app/ListedPath.h"
+#include "filelist/AsciiCase.h"
+#include "filelist/FileNameBytes.h"
+#include "filelist/ListedPath.h"
 
 #include <QDir>
 
@@ -10,8 +10,8 @@
 #include <iterator>
 #include <utility>
 
-TFileListModel::TFileListModel(std::function<QString(const TCVNInfo&)> statusText, QObject* parent)
-    : QAbstractTableModel(parent), FStatusText(std::move(statusText)),
+TFileListModel::TFileListModel(QObject* parent)
+    : QAbstractTableModel(parent),
       FCaptions({QString(), QStringLiteral("#"), QStringLiteral("Filename"),
                  QStringLiteral("Status"), QStringLiteral("Hash")}) {}
 
@@ -59,7 +59,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     case FileNameColumn:
         return ShownName(FileNameOnly(info->FileName));
     case StatusColumn:
-        return FStatusText(*info);
+        return FStatusText ? FStatusText(*info) : QString();
     case DigestColumn:
         return ShownDigest(index.row());
     default:

@@ -1,6 +1,6 @@
-#include "app/ListedPath.h"
+#include "filelist/ListedPath.h"
 
-#include "app/AsciiCase.h"
+#include "filelist/AsciiCase.h"
 
 #include <QDir>
 

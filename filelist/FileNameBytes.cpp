@@ -1,4 +1,4 @@
-#include "app/FileNameBytes.h"
+#include "filelist/FileNameBytes.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/DroppedPaths.h"
+#include "filelist/DroppedPaths.h"
 
-#include "app/FileNameBytes.h"
+#include "filelist/FileNameBytes.h"
 
 #include "sums/FolderFiles.h"
 

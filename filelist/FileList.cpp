@@ -1,0 +1,423 @@
+#include "filelist/FileList.h"
+
+#include "filelist/FileListModel.h"
+#include "filelist/FileNameBytes.h"
+#include "sums/AtomicFile.h"
+#include "sums/ListPaths.h"
+#include "sums/SumFile.h"
+#include "sums/SumLine.h"
+#include "worker/CVNFileThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <system_error>
+
+namespace {
+
+// The name as Qt shows it, whatever bytes the checksum file gave it.
+QString ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return NameOfBytes(path.native());
+#endif
+}
+
+std::filesystem::path NativePath(const QString& name) {
+#ifdef _WIN32
+    return std::filesystem::path(name.toStdWString());
+#else
+    return std::filesystem::path(BytesOfName(name));
+#endif
+}
+
+bool IsSumFile(const QString& name) {
+    const TSumFileHint hint = SumFileHintOfName(BytesOfName(name));
+    return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
+}
+
+// Whether the file is known not to be there; a folder on the way that cannot be searched is a
+// failure like any other.
+bool FileIsMissing(const std::filesystem::path& path) {
+    std::error_code error;
+    return !std::filesystem::exists(path, error) && !error;
+}
+
+} // namespace
+
+TFileList::TFileList(TFileWorkSetup work, QObject* parent)
+    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)) {}
+
+TFileList::~TFileList() {
+    Close();
+}
+
+void TFileList::Close() {
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
+    // The worker drops the digest in progress and ends within one read chunk; nothing it has not
+    // told yet is taken.
+    FWorker.reset();
+    FPendingSave.reset();
+    FModel->Clear();
+}
+
+int TFileList::Count() const {
+    return FModel->Count();
+}
+
+TCVNInfo& TFileList::Info(int row) const {
+    return *FModel->Info(row);
+}
+
+void TFileList::SetStopped(bool stopped) {
+    if (stopped == FStopped)
+        return;
+    FStopped = stopped;
+    emit StoppedChanged(stopped);
+}
+
+void TFileList::Choose(TAlgorithm algorithm) {
+    FChosen = algorithm;
+    for (int row = 0; row < Count(); ++row) {
+        TCVNInfo& info = Info(row);
+        info.Wanted.Add(algorithm);
+        // A row that could not be read is tried again at once.
+        RefreshInfoStatus(info);
+    }
+    if (FWorker != nullptr) {
+        FWorker->Want(algorithm);
+        SetStopped(false);
+    }
+    FModel->StatusesChanged();
+    emit ListChanged();
+}
+
+void TFileList::WantFor(int row, TAlgorithm algorithm) {
+    TCVNInfo& info = Info(row);
+    if (info.Wanted.Has(algorithm) || FWorker == nullptr)
+        return;
+    info.Wanted.Add(algorithm);
+    RefreshInfoStatus(info);
+    FWorker->WantFor(info.Id, algorithm);
+    SetStopped(false);
+    FModel->StatusesChanged(row, row);
+    emit ListChanged();
+}
+
+void TFileList::AddPaths(const QStringList& allNames) {
+    QStringList names;
+    for (const QString& name : allNames) {
+        if (IsSumFile(name))
+            VerifySumFile(name);
+        else
+            names << name;
+    }
+    if (names.isEmpty())
+        return;
+    if (!NamesFolder(names)) {
+        AddFiles(names);
+        return;
+    }
+    if (FFolderWalk.joinable())
+        FFolderWalk.join();
+    // The result is queued on the list, so it is dropped with a list that is gone; the walk is
+    // joined before that.
+    FFolderWalk = std::thread([this, names] {
+        TExpandedPaths expanded = ExpandedPaths(names);
+        {
+            const std::lock_guard lock(FWalkedLock);
+            FWalked.push_back(std::move(expanded));
+        }
+        QMetaObject::invokeMethod(this, &TFileList::TakeWalkedFolders, Qt::QueuedConnection);
+    });
+}
+
+void TFileList::TakeWalkedFolders() {
+    std::vector<TExpandedPaths> walked;
+    {
+        const std::lock_guard lock(FWalkedLock);
+        walked.swap(FWalked);
+    }
+    for (const TExpandedPaths& expanded : walked) {
+        AddFiles(expanded.Files);
+        if (expanded.Skipped > 0 || !expanded.Unreadable.isEmpty())
+            emit FolderWalked(expanded.Skipped, expanded.Unreadable);
+    }
+}
+
+void TFileList::AddFiles(const QStringList& names) {
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
+    for (const QString& name : names) {
+        if (!FModel->Claim(name))
+            continue;
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
+        info->FileName = name;
+        info->Wanted.Add(FChosen);
+        jobs.push_back({info->Id, NativePath(name), FChosen});
+        records.push_back(std::move(info));
+    }
+    AddRecords(std::move(records), std::move(jobs));
+}
+
+void TFileList::VerifySumFile(const QString& name) {
+    const std::filesystem::path list = NativePath(name);
+    TSumFileReport report;
+    report.Name = name;
+    TSumFileContent content;
+    try {
+        content = ReadSumFile(list);
+    } catch (const std::system_error& error) {
+        report.Error = QString::fromStdString(error.code().message());
+        emit SumFileRead(report);
+        return;
+    }
+    report.Unsupported = QString::fromUtf8(content.Unsupported.data(),
+                                           static_cast<qsizetype>(content.Unsupported.size()));
+    report.NoLines = content.Unsupported.empty() && content.Entries.empty() && !content.ReadFailed;
+    if (!content.Entries.empty())
+        for (const auto& improper : content.Improper)
+            report.Improper.push_back(improper.Line);
+    report.ReadFailed = content.ReadFailed;
+    if (!report.Unsupported.isEmpty() || report.NoLines || !report.Improper.empty() ||
+        report.ReadFailed)
+        emit SumFileRead(report);
+
+    std::vector<std::unique_ptr<TCVNInfo>> records;
+    std::vector<TFileJob> jobs;
+    for (const TSumEntry& entry : content.Entries) {
+        // Every line is a row of its own, even of a file listed already: each has its verdict.
+        const std::filesystem::path path = PathOfListedName(list, entry.Name);
+        auto info = std::make_unique<TCVNInfo>();
+        info->Id = ++FLastRowId;
+        info->FileName = ShownPath(path);
+        info->ExpectedAlgorithm = entry.Algorithm;
+        info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+        info->Wanted.Add(FChosen);
+        info->Wanted.Add(entry.Algorithm);
+        // A file that is not there is reported, not tried again.
+        info->FileMissing = FileIsMissing(path);
+        if (info->FileMissing)
+            info->Status = TCVNInfo::StatusDone;
+        else
+            jobs.push_back({info->Id, path, FChosen, entry.Algorithm});
+        records.push_back(std::move(info));
+    }
+    AddRecords(std::move(records), std::move(jobs));
+}
+
+void TFileList::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
+                           std::vector<TFileJob> jobs) {
+    const bool verifying = std::any_of(records.begin(), records.end(),
+                                       [](const auto& info) { return info->ExpectedAlgorithm; });
+    const int first = Count();
+    const int added = static_cast<int>(records.size());
+    FModel->Append(std::move(records));
+    if (!jobs.empty()) {
+        if (FWorker == nullptr)
+            // The notification is queued on the list, so one still queued when the list goes is
+            // dropped with it; the worker is joined before that.
+            FWorker = std::make_unique<TCVNFileThread>(FWorkSetup, [this] {
+                QMetaObject::invokeMethod(this, &TFileList::StoreEvents, Qt::QueuedConnection);
+            });
+        FWorker->Add(std::move(jobs));
+        SetStopped(false);
+    }
+    if (added > 0) {
+        FModel->NumbersChanged();
+        emit RowsAdded(first, first + added - 1);
+    }
+    if (added > 0 || verifying)
+        CountVerdicts(true);
+    emit ListChanged();
+}
+
+void TFileList::StoreEvents() {
+    if (FWorker == nullptr)
+        return;
+    const std::vector<TFileEvent> events = FWorker->TakeEvents();
+    bool progressShown = false;
+    int first = INT_MAX;
+    int last = -1;
+    for (const TFileEvent& event : events) {
+        // A row removed meanwhile gets nothing.
+        const int row = FModel->RowOfId(event.Id);
+        if (row < 0)
+            continue;
+        TCVNInfo& info = Info(row);
+        info.ProgressTotal = 0;
+        switch (event.Kind) {
+        case TFileEvent::Started:
+            info.Status = TCVNInfo::StatusCalculating;
+            break;
+        case TFileEvent::Progress:
+            info.ProgressDone = event.Done;
+            info.ProgressTotal = event.Total;
+            info.ProgressSeconds = std::chrono::duration<double>(event.Elapsed).count();
+            progressShown = true;
+            break;
+        case TFileEvent::Finished:
+            info.Digests[event.Algorithm] = QString::fromStdString(event.Text);
+            info.FailureReason.clear();
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        case TFileEvent::Failed:
+            info.Status = TCVNInfo::StatusFailed;
+            info.FailureReason = QString::fromStdString(event.Text);
+            // A listed file that went away is Missing, and not tried again.
+            if (info.ExpectedAlgorithm && FileIsMissing(NativePath(info.FileName))) {
+                info.FileMissing = true;
+                info.Status = TCVNInfo::StatusDone;
+                FWorker->Remove({info.Id});
+            }
+            break;
+        case TFileEvent::Abandoned:
+            info.Status = TCVNInfo::StatusWaiting;
+            RefreshInfoStatus(info);
+            break;
+        }
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last < 0)
+        return;
+    CountVerdicts(false);
+    if (progressShown)
+        emit ProgressShown();
+    FModel->StatusesChanged(first, last);
+    emit ListChanged();
+    GoOnSaving();
+}
+
+void TFileList::CountVerdicts(bool rowsChanged) {
+    if (!rowsChanged && !FVerifying)
+        return;
+    FVerdicts = {};
+    FVerifying = false;
+    for (int row = 0; row < Count(); ++row) {
+        const TCVNInfo& info = Info(row);
+        if (!info.ExpectedAlgorithm)
+            continue;
+        FVerifying = true;
+        switch (info.Verdict()) {
+        case TCVNInfo::VerdictOK:
+            ++FVerdicts.OK;
+            break;
+        case TCVNInfo::VerdictMismatch:
+            ++FVerdicts.Mismatch;
+            break;
+        case TCVNInfo::VerdictMissing:
+            ++FVerdicts.Missing;
+            break;
+        case TCVNInfo::NoVerdict:
+            ++FVerdicts.Pending;
+            break;
+        }
+    }
+}
+
+void TFileList::RemoveRows(const std::vector<std::pair<int, int>>& blocks) {
+    std::vector<TRowId> ids;
+    for (const auto& [top, bottom] : blocks)
+        for (int row = top; row <= bottom; ++row)
+            ids.push_back(Info(row).Id);
+    if (FWorker != nullptr)
+        FWorker->Remove(ids);
+    // Each block goes in one step, from the bottom, so that the blocks above keep their rows.
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
+        FModel->RemoveRows(block->first, block->second - block->first + 1);
+    FModel->NumbersChanged();
+    CountVerdicts(true);
+    emit ListChanged();
+    GoOnSaving();
+}
+
+void TFileList::Clear() {
+    if (FWorker != nullptr)
+        FWorker->Clear();
+    FModel->Clear();
+    CountVerdicts(true);
+    emit ListChanged();
+    GoOnSaving();
+}
+
+void TFileList::Stop() {
+    if (FWorker != nullptr)
+        FWorker->Stop();
+    SetStopped(true);
+}
+
+void TFileList::Resume() {
+    if (FWorker != nullptr)
+        FWorker->Resume();
+    SetStopped(false);
+}
+
+bool TFileList::HasWork() const {
+    return FWorker != nullptr && FWorker->HasWork();
+}
+
+QStringList TFileList::MissingFiles(const QList<int>& rows) const {
+    QStringList missing;
+    for (int row : rows)
+        if (Info(row).FileMissing && Info(row).Digests[FChosen].isEmpty())
+            missing << QDir::toNativeSeparators(Info(row).FileName);
+    return missing;
+}
+
+void TFileList::Save(const QString& list, const QList<int>& rows) {
+    if (FPendingSave)
+        return;
+    TPendingSave pending{list, NativePath(list), {}, FChosen};
+    for (int row : rows)
+        pending.Ids.push_back(Info(row).Id);
+    FPendingSave = std::move(pending);
+    // The digests still missing are worked out first.
+    if (FStopped)
+        Resume();
+    GoOnSaving();
+}
+
+void TFileList::CancelSave() {
+    FPendingSave.reset();
+}
+
+void TFileList::GoOnSaving() {
+    if (!FPendingSave)
+        return;
+    const TPendingSave& pending = *FPendingSave;
+    std::vector<const TCVNInfo*> infos;
+    int known = 0;
+    // Rows removed meanwhile are left out.
+    for (TRowId id : pending.Ids)
+        if (const int row = FModel->RowOfId(id); row >= 0) {
+            infos.push_back(&Info(row));
+            known += infos.back()->Digests[pending.Algorithm].isEmpty() ? 0 : 1;
+        }
+    if (known < static_cast<int>(infos.size())) {
+        emit SaveWaiting(known, static_cast<int>(infos.size()));
+        return;
+    }
+    const TPendingSave done = std::move(*FPendingSave);
+    FPendingSave.reset();
+    std::string text;
+    for (const TCVNInfo* info : infos) {
+        const std::string name = NameInList(done.List, NativePath(info->FileName));
+        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
+    }
+    QString error;
+    try {
+        WriteFileAtomically(done.List, text);
+    } catch (const std::system_error& failure) {
+        error = QString::fromStdString(failure.code().message());
+    }
+    emit SaveEnded(done.ShownName, error);
+}
