@@ -83,8 +83,7 @@ public:
 private:
     std::size_t TakeBuffer() {
         if (FFree.empty()) {
-            FOwner.FBuffers.push_back(std::make_unique_for_overwrite<uint8_t[]>(
-                static_cast<std::size_t>(BufferCapacity)));
+            FOwner.FBuffers.push_back(NewBlockBuffer(static_cast<std::size_t>(BufferCapacity)));
             FOwner.FBufferUsed.push_back(0);
             return FOwner.FBuffers.size() - 1;
         }

@@ -55,8 +55,8 @@ private:
 
     TAlgorithm FAlgorithm;
     TLaneHasher FHasher;
-    std::vector<std::unique_ptr<uint8_t[]>> FBuffers; // one per lane at most
-    std::vector<int64_t> FBufferUsed;                 // the most of each ever filled, to wipe
+    std::vector<TBlockBuffer> FBuffers; // one per lane at most
+    std::vector<int64_t> FBufferUsed;   // the most of each ever filled, to wipe
 };
 
 // The calling thread's lanes for the algorithm (one that TFileLanes::Serve accepts), kept with

@@ -256,8 +256,7 @@ bool TFileStream::Refill(int64_t count, bool direct) {
         // Small files need no large buffer; one byte more than the file holds lets the read
         // that takes its bytes show its end too.
         FBufferCapacity = std::clamp<int64_t>(FOpenedSize - FPosition + 1, 4096, FPlan.BlockSize);
-        FBuffer =
-            std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(FBufferCapacity));
+        FBuffer = NewBlockBuffer(static_cast<std::size_t>(FBufferCapacity));
     }
     FBufferFill = ReadFromSystem(FBuffer.get(), FBufferCapacity, FPosition);
     FBufferWritten = std::max(FBufferWritten, FBufferFill);

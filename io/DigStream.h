@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/BlockBuffer.h"
 #include "io/ChunkSource.h"
 #include "io/StreamErrors.h"
 
@@ -113,7 +114,7 @@ private:
     const TReadPlan FPlan;
     int64_t FOpenedSize = 0;
     bool FRegular = false;
-    std::unique_ptr<uint8_t[]> FBuffer;
+    TBlockBuffer FBuffer;
     std::unique_ptr<TReadAhead> FReadAhead;
     bool FReadAheadRefused = false; // no helper thread could be started
     const uint8_t* FData = nullptr; // FBuffer, or the block the helper read

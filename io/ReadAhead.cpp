@@ -16,8 +16,7 @@ constexpr int64_t NoOffset = -1;
 TReadAhead::TReadAhead(TReader reader, int64_t blockSize, int slotCount)
     : FReader(std::move(reader)), FBlockSize(blockSize), FSlots(std::max(slotCount, 2)) {
     for (int i = 0; i < static_cast<int>(FSlots.size()); ++i) {
-        FSlots[i].Data =
-            std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(blockSize));
+        FSlots[i].Data = NewBlockBuffer(static_cast<std::size_t>(blockSize));
         FFree.push_back(i);
     }
     FHelper = std::thread([this] { Run(); });

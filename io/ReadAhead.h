@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/BlockBuffer.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -35,7 +37,7 @@ public:
 
 private:
     struct TSlot {
-        std::unique_ptr<uint8_t[]> Data;
+        TBlockBuffer Data;
         int64_t Start = 0;
         int64_t Fill = 0;
     };

@@ -89,12 +89,13 @@ inline std::string PeerLine(const std::string& command) {
 
 // The system's reasons, as the stream layer reports them, for a missing file and for a folder.
 #ifdef _WIN32
+// The common reasons are told in the C runtime's words, as on other systems.
 inline std::string MissingFileReason() {
-    return std::system_category().message(2); // ERROR_FILE_NOT_FOUND
+    return "No such file or directory";
 }
 // Opening a folder as a file is refused as access denied.
 inline std::string FolderReason() {
-    return std::system_category().message(5); // ERROR_ACCESS_DENIED
+    return "Permission denied";
 }
 #else
 inline std::string MissingFileReason() {

@@ -524,9 +524,8 @@ TEST_F(FileWorker, StopAndRemovalDuringBatches) {
 TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
 #ifdef _WIN32
-    // The system's words; a folder opened as a file is refused as access denied.
-    const std::string missing = std::system_category().message(2);  // ERROR_FILE_NOT_FOUND
-    const std::string isFolder = std::system_category().message(5); // ERROR_ACCESS_DENIED
+    // The C runtime's words, as elsewhere; a folder opened as a file is refused as access denied.
+    const std::string missing = "No such file or directory", isFolder = "Permission denied";
 #else
     const std::string missing = "No such file or directory", isFolder = "Is a directory";
 #endif
