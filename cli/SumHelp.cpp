@@ -27,7 +27,11 @@ With no FILE, or when FILE is -, read standard input.
   -j, --jobs=N          hash N files at a time (default: one per processor
                           this process may use); the output stays in order
   -u, --upper           print digests in upper case
-  -l, --lower           print digests in lower case (the default)
+      --lower           print digests in lower case (the default)
+  -l, --length=BITS     digest length in bits: blake2b 8 to 512 (default 512),
+                          blake3 8 to 8192 (default 256), in steps of 8; with
+                          -a sha2 or sha3, picks 224, 256, 384 or 512. When
+                          checking, only untagged lines of that length are read
   -t, --string=TEXT     print the digest of TEXT instead of files
   -e, --encoding=ENC    hash TEXT encoded as ansi (the ANSI code page, the
                           default), unicode (UTF-16 little-endian) or utf8
@@ -43,9 +47,13 @@ The following five options are useful only when verifying checksums:
       --version  output version information and exit
 
 Checking reads "DIGEST  NAME" lines, BSD tagged lines
-("SHA256 (NAME) = DIGEST") and .sfv files ("NAME CRC"). A line's algorithm
-comes from its tag, else from the checksum file's name (SHA256SUMS, *.md5,
-*.sfv...), else from the length of its digest (8 hexadecimal digits: crc32).
+("SHA256 (NAME) = DIGEST", "BLAKE2b-256 (NAME) = ..."), "XXH3_DIGEST  NAME"
+lines and .sfv files ("NAME CRC"). A line's algorithm comes from its tag, else
+from the checksum file's name (SHA256SUMS, B2SUMS, *.md5, *.b3, *.xxh128,
+*.sfv...), else from the length of its digest: 8 hexadecimal digits crc32, 16
+xxh64, 32 md5, 40 sha1, 56 sha224, 64 sha256, 96 sha384, 128 sha512. A
+blake2b or blake3 line's length is its digest's. xxh3 lines are written
+tagged, as xxhsum writes them.
 Names are opened as written, relative to the current folder.
 
 crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged

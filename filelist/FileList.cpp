@@ -3,7 +3,9 @@
 #include "filelist/FileListModel.h"
 #include "filelist/FileNameBytes.h"
 #include "sums/AtomicFile.h"
+#include "platform/PathNames.h"
 #include "sums/ListPaths.h"
+#include "sums/SumAlgorithms.h"
 #include "sums/SumFile.h"
 #include "sums/SumLine.h"
 #include "worker/CVNFileThread.h"
@@ -408,10 +410,15 @@ void TFileList::GoOnSaving() {
     }
     const TPendingSave done = std::move(*FPendingSave);
     FPendingSave.reset();
+    // Plain lines where the list's name says their algorithm (SHA256SUMS, *.md5), tagged ones
+    // elsewhere, so that the list never reopens as another algorithm of the same length.
+    TSumLineStyle style;
+    if (SumFileHintOfName(NameOfPath(done.List)).Algorithm != done.Algorithm)
+        style.Tag = SumTag(done.Algorithm);
     std::string text;
     for (const TCVNInfo* info : infos) {
         const std::string name = NameInList(done.List, NativePath(info->FileName));
-        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name) + "\n";
+        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name, style) + "\n";
     }
     QString error;
     try {

@@ -301,6 +301,16 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()),
                  RefereeDigest(2, "held").toLower() + "  held\n" +
                      RefereeDigest(2, "third").toLower() + "  third\n");
+
+        // A name that does not say the algorithm gets tagged lines, which reopen as SHA-256
+        // whatever other algorithm has digests of that length.
+        const QString other = FDir.filePath(QStringLiteral("save/checksums.txt"));
+        list.Save(other, {0});
+        QTRY_COMPARE(ended.size(), 2);
+        QFile tagged(other);
+        QVERIFY(tagged.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(tagged.readAll()),
+                 "SHA256 (held) = " + RefereeDigest(2, "held").toLower() + "\n");
     }
 
     // A row removed while its batch is hashed is told nothing more; the others are done.
