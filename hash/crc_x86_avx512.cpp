@@ -1,28 +1,8 @@
 #include "hash/CRCFold.h"
+#include "hash/CRCFoldAVX512.h"
 #include "hash/CRCFoldX86.h"
 
-// GCC 12's AVX-512 headers fill "don't care" operands from a self-initialised variable, which
-// its own flow analysis then reports at every use.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 namespace {
-
-inline __m512i Load512(const uint8_t* p) {
-    return _mm512_loadu_si512(p);
-}
-
-inline __m512i Constants512(const uint64_t (&pair)[2]) {
-    const __m512i v = _mm512_zextsi128_si512(Constants128(pair));
-    return _mm512_shuffle_i64x2(v, v, 0x00);
-}
-
-// Every 128-bit lane moved forward by the distance of its constants, plus the next data.
-inline __m512i Fold512(__m512i acc, __m512i k, __m512i data) {
-    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(acc, k, 0x00),
-                                     _mm512_clmulepi64_epi128(acc, k, 0x11), data, 0x96);
-}
 
 // The four lanes folded onto the last one.
 inline __m128i Narrow512(const CRCState& s, __m512i acc) {

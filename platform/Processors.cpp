@@ -1,11 +1,8 @@
 #include "platform/Processors.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/WindowsApi.h"
 
+#ifdef _WIN32
 #include <bit>
 #else
 #include <sched.h>

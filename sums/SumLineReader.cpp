@@ -5,12 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/WindowsApi.h"
+
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <io.h>
-#include <windows.h>
 #else
 #include <poll.h>
 #include <unistd.h>

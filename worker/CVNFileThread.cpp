@@ -10,6 +10,21 @@
 
 namespace {
 
+// What the error of a digest makes of its row's event: abandoned, or failed with the reason.
+void TellFailure(TFileEvent& outcome, const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDigestAbandoned&) {
+        outcome.Kind = TFileEvent::Abandoned;
+    } catch (const std::exception& failure) {
+        outcome.Kind = TFileEvent::Failed;
+        outcome.Text = FailureReasonOf(failure);
+    } catch (...) {
+        outcome.Kind = TFileEvent::Failed;
+        outcome.Text = "Unknown error";
+    }
+}
+
 constexpr int IdleSlices = 10;
 // Rows looked at per pass, so that a pass copies a bounded number of paths under the lock.
 constexpr std::size_t PassRows = 8192;
@@ -246,14 +261,8 @@ void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
                     Post({TFileEvent::Progress, job.Id, job.Algorithm, {}, done, total, elapsed});
             });
         outcome.Text = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
-    } catch (const EDigestAbandoned&) {
-        outcome.Kind = TFileEvent::Abandoned;
-    } catch (const std::exception& error) {
-        outcome.Kind = TFileEvent::Failed;
-        outcome.Text = FailureReasonOf(error);
     } catch (...) {
-        outcome.Kind = TFileEvent::Failed;
-        outcome.Text = "Unknown error";
+        TellFailure(outcome, std::current_exception());
     }
 
     lock.lock();
@@ -358,17 +367,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
             else if (!outcomes[k].Error)
                 outcome.Text = std::move(outcomes[k].Digest);
             else
-                try {
-                    std::rethrow_exception(outcomes[k].Error);
-                } catch (const EDigestAbandoned&) {
-                    outcome.Kind = TFileEvent::Abandoned;
-                } catch (const std::exception& error) {
-                    outcome.Kind = TFileEvent::Failed;
-                    outcome.Text = FailureReasonOf(error);
-                } catch (...) {
-                    outcome.Kind = TFileEvent::Failed;
-                    outcome.Text = "Unknown error";
-                }
+                TellFailure(outcome, outcomes[k].Error);
             Store(std::move(outcome));
         }
     };
