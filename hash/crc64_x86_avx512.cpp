@@ -2,22 +2,6 @@
 #include "hash/CRCFoldAVX512.h"
 #include "hash/CRCFoldX86.h"
 
-namespace {
-
-// The four lanes folded onto the last one.
-inline __m128i Narrow512(const uint64_t (*fold)[2], __m512i acc) {
-    __m512i k = _mm512_setzero_si512();
-    k = _mm512_inserti32x4(k, Constants128(fold[2]), 0);
-    k = _mm512_inserti32x4(k, Constants128(fold[1]), 1);
-    k = _mm512_inserti32x4(k, Constants128(fold[0]), 2);
-    const __m512i t = Fold512(acc, k, _mm512_maskz_mov_epi64(0xC0, acc));
-    const __m512i halves = _mm512_xor_si512(t, _mm512_shuffle_i64x2(t, t, 0x4E));
-    return _mm512_castsi512_si128(
-        _mm512_xor_si512(halves, _mm512_shuffle_i64x2(halves, halves, 0xB1)));
-}
-
-} // namespace
-
 // Four 64-byte accumulators; each 512-bit multiply folds four lanes at once.
 void CRC64FoldVpclmul(const uint64_t (*fold)[2], uint64_t reg, const uint8_t* data,
                       std::size_t count, uint8_t last[16]) {

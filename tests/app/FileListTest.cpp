@@ -1,4 +1,5 @@
 #include "RefereeDigest.h"
+#include "TestContent.h"
 #include "SettingsSandbox.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
@@ -335,12 +336,7 @@ class TFileListTest : public QObject {
         return file.fileName();
     }
 
-    static QByteArray Content(int size, int seed) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (int i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
-        return bytes;
-    }
+    static QByteArray Content(int size, int seed) { return TestContent(size, seed); }
 
     // Does what opens one of the window's file dialogs and answers it: the folder shown, the
     // text typed into its name box as the user would, then accepted or refused. Whether the

@@ -1,6 +1,7 @@
 // The file list's logic without a window: adding, verifying, saving, removal during work and the
 // order in which rows are worked on.
 #include "RefereeDigest.h"
+#include "TestContent.h"
 #include "filelist/FileList.h"
 #include "filelist/FileListModel.h"
 
@@ -123,12 +124,7 @@ class TFileListLogicTest : public QObject {
         return file.fileName();
     }
 
-    static QByteArray Content(int size, int seed) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        for (int i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
-        return bytes;
-    }
+    static QByteArray Content(int size, int seed) { return TestContent(size, seed); }
 
 private slots:
     void initTestCase() { QVERIFY(FDir.isValid()); }
