@@ -7,7 +7,8 @@ CLANG_CXX   ?= clang++-14
 FUZZ_SECONDS ?= 30
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz bench run clean \
-	format windows windows-i686 test-windows package package-windows test-package
+	format windows windows-i686 windows-qt windows-gui test-windows package package-windows \
+	test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -68,6 +69,11 @@ windows-i686: deps
 	cmake -S . -B build-windows-i686 $(WINDOWS_FLAGS) -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 	cmake --build build-windows-i686
+
+# Qt for 64-bit Windows, built once from Debian's qtbase source into a cache folder outside the
+# clone (scripts/build-qt-windows says where) and shared by every later build.
+windows-qt: deps
+	scripts/build-qt-windows
 
 test-windows: windows windows-i686
 	scripts/test-windows build-windows
