@@ -75,8 +75,23 @@ windows-i686: deps
 windows-qt: deps
 	scripts/build-qt-windows
 
-test-windows: windows windows-i686
+# The window for 64-bit Windows against that Qt: build-windows-gui/corvanth.exe with its icon,
+# version, Languages/, and the DLLs and plugins it starts with beside it.
+# Installing (the zip) takes what these targets built, not the Windows tests as well.
+windows-gui: windows-qt
+	cmake -S . -B build-windows-gui $(filter-out -DCORVANTH_BUILD_GUI=OFF,$(WINDOWS_FLAGS)) \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+		-DCORVANTH_QT_WINDOWS=$$(scripts/build-qt-windows --prefix)
+	cmake --build build-windows-gui --target corvanth corvanth-sum
+
+# The window's tests for Windows run on Qt's offscreen platform, beside the Qt-free tests.
+WINDOWS_GUI_TESTS = corvanth_window_tests corvanth_filelist_tests corvanth_about_tests \
+	corvanth_i18n_tests test_resources
+
+test-windows: windows windows-i686 windows-gui
+	cmake --build build-windows-gui --target $(WINDOWS_GUI_TESTS)
 	scripts/test-windows build-windows
+	scripts/test-windows build-windows-gui -L 'window|i18n|resources'
 
 # The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
 # the unpacked package.
@@ -86,15 +101,18 @@ package: all
 test-package: package
 	scripts/test-package $(BUILD)
 
-# The .zip of corvanth-sum.exe (build-windows/corvanth-sum-1.0.1.11-x86_64.zip).
-package-windows: windows
+# The .zip of corvanth-sum.exe (build-windows/corvanth-sum-1.0.1.11-x86_64.zip), and the portable
+# .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
+package-windows: windows windows-gui
 	cd build-windows && cpack -G ZIP
+	cd build-windows-gui && cpack -G ZIP
 
 run: all
 	$(BUILD)/corvanth
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows build-windows-i686
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows build-windows-i686 \
+		build-windows-gui
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
