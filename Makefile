@@ -7,8 +7,8 @@ CLANG_CXX   ?= clang++-14
 FUZZ_SECONDS ?= 30
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz bench run clean \
-	format windows windows-i686 windows-qt windows-gui test-windows package package-windows \
-	test-package
+	format windows windows-i686 windows-qt windows-gui test-windows test-windows-gui package \
+	package-windows package-windows-gui test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -84,13 +84,15 @@ windows-gui: windows-qt
 		-DCORVANTH_QT_WINDOWS=$$(scripts/build-qt-windows --prefix)
 	cmake --build build-windows-gui --target corvanth corvanth-sum
 
-# The window's tests for Windows run on Qt's offscreen platform, beside the Qt-free tests.
+test-windows: windows windows-i686
+	scripts/test-windows build-windows
+
+# The window's tests for Windows, on Qt's offscreen platform under Wine.
 WINDOWS_GUI_TESTS = corvanth_window_tests corvanth_filelist_tests corvanth_about_tests \
 	corvanth_i18n_tests test_resources
 
-test-windows: windows windows-i686 windows-gui
+test-windows-gui: windows-gui
 	cmake --build build-windows-gui --target $(WINDOWS_GUI_TESTS)
-	scripts/test-windows build-windows
 	scripts/test-windows build-windows-gui -L 'window|i18n|resources'
 
 # The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
@@ -101,10 +103,12 @@ package: all
 test-package: package
 	scripts/test-package $(BUILD)
 
-# The .zip of corvanth-sum.exe (build-windows/corvanth-sum-1.0.1.11-x86_64.zip), and the portable
-# .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
-package-windows: windows windows-gui
+# The .zip of corvanth-sum.exe (build-windows/corvanth-sum-1.0.1.11-x86_64.zip).
+package-windows: windows
 	cd build-windows && cpack -G ZIP
+
+# The portable .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
+package-windows-gui: windows-gui
 	cd build-windows-gui && cpack -G ZIP
 
 run: all

@@ -1,7 +1,7 @@
 # What a Windows program linked against the shared Qt needs beside it to start: Qt's DLLs, the
 # platform plugins (the screen's and the tests' offscreen one), the native style, and the mingw-w64
-# C++ runtime. Copied next to the programs in the build folder, so they run there under Wine, and
-# installed with them for the portable zip.
+# C++ runtime. Copied (stripped) next to the programs in the build folder, so they run there under
+# Wine, and installed with them for the portable zip.
 set(plugin_targets Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin
     Qt6::QWindowsVistaStylePlugin)
 set(library_targets Qt6::Core Qt6::Gui Qt6::Widgets)
@@ -44,13 +44,13 @@ foreach(entry ${runtime_files})
     set(copy ${CORVANTH_PROGRAM_DIR}/${folder}/${name})
     add_custom_command(OUTPUT ${copy}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CORVANTH_PROGRAM_DIR}/${folder}
-        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+        COMMAND ${CMAKE_STRIP} --strip-unneeded ${source} -o ${copy}
         DEPENDS ${source}
         VERBATIM)
     list(APPEND copies ${copy})
     # The test library and the offscreen platform serve the tests only.
     if(NOT name MATCHES "^(Qt6Test|qoffscreen)")
-        install(FILES ${source} DESTINATION ${CORVANTH_INSTALL_PROGRAMDIR}/${folder})
+        install(FILES ${copy} DESTINATION ${CORVANTH_INSTALL_PROGRAMDIR}/${folder})
     endif()
 endforeach()
 add_custom_target(corvanth_windows_runtime ALL DEPENDS ${copies})
