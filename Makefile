@@ -9,7 +9,8 @@ FUZZ_SECONDS ?= 30
 SOAK_SECONDS ?= 600
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
-	format windows windows-i686 test-windows package package-windows test-package
+	format windows windows-i686 windows-qt windows-gui test-windows test-windows-gui package \
+	package-windows package-windows-gui test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -77,8 +78,30 @@ windows-i686: deps
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake
 	cmake --build build-windows-i686
 
+# Qt for 64-bit Windows, built once from Debian's qtbase source into a cache folder outside the
+# clone (scripts/build-qt-windows says where) and shared by every later build.
+windows-qt: deps
+	scripts/build-qt-windows
+
+# The window for 64-bit Windows against that Qt: build-windows-gui/corvanth.exe with its icon,
+# version, Languages/, and the DLLs and plugins it starts with beside it.
+# Installing (the zip) takes what these targets built, not the Windows tests as well.
+windows-gui: windows-qt
+	cmake -S . -B build-windows-gui $(filter-out -DCORVANTH_BUILD_GUI=OFF,$(WINDOWS_FLAGS)) \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+		-DCORVANTH_QT_WINDOWS=$$(scripts/build-qt-windows --prefix)
+	cmake --build build-windows-gui --target corvanth corvanth-sum
+
 test-windows: windows windows-i686
 	scripts/test-windows build-windows
+
+# The window's tests for Windows, on Qt's offscreen platform under Wine.
+WINDOWS_GUI_TESTS = corvanth_window_tests corvanth_filelist_tests corvanth_about_tests \
+	corvanth_i18n_tests test_resources
+
+test-windows-gui: windows-gui
+	cmake --build build-windows-gui --target $(WINDOWS_GUI_TESTS)
+	scripts/test-windows build-windows-gui -L 'window|i18n|resources'
 
 # The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
 # the unpacked package.
@@ -92,11 +115,16 @@ test-package: package
 package-windows: windows
 	cd build-windows && cpack -G ZIP
 
+# The portable .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
+package-windows-gui: windows-gui
+	cd build-windows-gui && cpack -G ZIP
+
 run: all
 	$(BUILD)/corvanth
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows build-windows-i686
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-windows build-windows-i686 \
+		build-windows-gui
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -11,11 +11,26 @@
 #include <QPushButton>
 #include <QUrl>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 const QString TCVNAboutForm::AuthorName = QStringLiteral("Tovan Arlisk");
 const QString TCVNAboutForm::AuthorMail = QStringLiteral("tovan@corvanth.org");
 const QString TCVNAboutForm::SiteAddress = QStringLiteral("https://corvanth.org/");
 
 namespace {
+
+void OpenWithSystem(const QString& link) {
+#ifdef _WIN32
+    ShellExecuteW(nullptr, L"open", reinterpret_cast<LPCWSTR>(link.utf16()), nullptr, nullptr,
+                  SW_SHOWNORMAL);
+#else
+    QDesktopServices::openUrl(QUrl(link));
+#endif
+}
 
 void SetTextColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
@@ -24,6 +39,8 @@ void SetTextColor(QLabel* label, const QColor& color) {
 }
 
 } // namespace
+
+std::function<void(const QString& link)> TCVNAboutForm::OpenLink = OpenWithSystem;
 
 TCVNAboutForm::TCVNAboutForm(QWidget* owner)
     : TCVNBaseForm(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -76,11 +93,11 @@ void TCVNAboutForm::FormCreate() {
 }
 
 void TCVNAboutForm::AuthorLabelClick() {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + AuthorMail));
+    OpenLink(QStringLiteral("mailto:") + AuthorMail);
 }
 
 void TCVNAboutForm::SiteLabelClick() {
-    QDesktopServices::openUrl(QUrl(SiteAddress));
+    OpenLink(SiteAddress);
 }
 
 void TCVNAboutForm::AuthorLabelMouseEnter(QLabel* label) {

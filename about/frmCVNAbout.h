@@ -2,6 +2,8 @@
 
 #include "i18n/frmCVNBase.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 
@@ -23,6 +25,10 @@ public:
     static const QString AuthorName;
     static const QString AuthorMail;
     static const QString SiteAddress;
+
+    // Opens a link ("mailto:...", "https://...") with the program the system has for it: the
+    // shell's ShellExecuteW on Windows, Qt's desktop services elsewhere. Tests replace it.
+    static std::function<void(const QString& link)> OpenLink;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

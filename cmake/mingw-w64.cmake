@@ -11,8 +11,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C and C++ runtimes and the threads library linked in, so the programs run on a bare Windows.
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# With the Qt for Windows that scripts/build-qt-windows builds (-DCORVANTH_QT_WINDOWS=<its
+# prefix>), find_package finds it there and its build runs the host's moc, rcc and uic. The
+# programs then share the C++ runtime DLLs with Qt's, so one runtime owns exceptions and memory;
+# without Qt they link the runtimes in and run on a bare Windows.
+if(CORVANTH_QT_WINDOWS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${CORVANTH_QT_WINDOWS})
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+else()
+    set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+endif()
 
 # The built programs run under Wine when one is installed (tests, GoogleTest's discovery).
 find_program(CORVANTH_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -2,27 +2,14 @@
 #include "i18n/unitCVNLanguages.h"
 #include "platform/Executable.h"
 
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QUrl>
 #include <QtTest>
 
 #include <functional>
 #include <optional>
-
-// Stands in for the desktop: records the links that the dialog hands over.
-class TLinkRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> Opened;
-
-public slots:
-    void Open(const QUrl& url) { Opened << url; }
-};
 
 class TAboutFormTest : public QObject {
     Q_OBJECT
@@ -87,9 +74,10 @@ private slots:
     }
 
     void links() {
-        TLinkRecorder desktop;
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &desktop, "Open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &desktop, "Open");
+        // Stands in for the system: records the links that the dialog hands over.
+        QStringList opened;
+        const auto system = TCVNAboutForm::OpenLink;
+        TCVNAboutForm::OpenLink = [&opened](const QString& link) { opened << link; };
         TCVNAboutForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -97,10 +85,8 @@ private slots:
         QTest::mouseClick(form.AuthorLabel, Qt::LeftButton);
         QTest::mouseClick(form.SiteLabel, Qt::LeftButton);
         QTest::mouseClick(form.CommentLabel, Qt::LeftButton);
-        QCOMPARE(desktop.Opened,
-                 QList<QUrl>({QUrl("mailto:tovan@corvanth.org"), QUrl(form.SiteLabel->text())}));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        TCVNAboutForm::OpenLink = system;
+        QCOMPARE(opened, QStringList({"mailto:tovan@corvanth.org", form.SiteLabel->text()}));
     }
 
     void hoverColours() {
