@@ -224,15 +224,17 @@ private:
     // algorithm of variable length takes any length in its range, the others none.
     void ResolveAlgorithm() {
         std::optional<int> bits;
-        if (!LengthText.empty()) {
+        if (LengthText) {
+            // Five digits at most: more than any length, and no overflow.
             int value = 0;
-            bool valid = LengthText.size() <= 5;
-            for (char c : LengthText) {
-                valid = valid && c >= '0' && c <= '9';
-                value = value * 10 + (c - '0');
+            const std::string& text = *LengthText;
+            bool valid = !text.empty() && text.size() <= 5;
+            for (std::size_t i = 0; valid && i < text.size(); ++i) {
+                valid = text[i] >= '0' && text[i] <= '9';
+                value = value * 10 + (text[i] - '0');
             }
             if (!valid)
-                throw ESumUsage("invalid length: '" + LengthText + "'");
+                throw ESumUsage("invalid length: '" + text + "'");
             bits = value;
         }
         if (AlgorithmText.empty()) {
@@ -250,7 +252,7 @@ private:
                                         FamilyLengths(family));
                     row = AlgorithmOfFamily(family, *bits);
                     if (row == nullptr)
-                        throw ESumUsage("invalid length: '" + LengthText + "' (choose " +
+                        throw ESumUsage("invalid length: '" + *LengthText + "' (choose " +
                                         FamilyLengths(family) + ")");
                     bits.reset();
                     break;
@@ -269,7 +271,7 @@ private:
         if (row.MaxBits == 0)
             throw ESumUsage("--length is only supported with --algorithm=" + VariableNames());
         if (!TakesBits(row, bits))
-            throw ESumUsage("invalid length: '" + LengthText + "' (a multiple of 8 from " +
+            throw ESumUsage("invalid length: '" + *LengthText + "' (a multiple of 8 from " +
                             std::to_string(row.MinBits) + " to " + std::to_string(row.MaxBits) +
                             ")");
         Options.Bits = bits == row.DigestBits ? 0 : bits;
@@ -367,7 +369,7 @@ private:
     int BinaryGiven = -1; // -1 neither --binary nor --text, 0 text, 1 binary
     std::string_view CaseGiven;
     std::string AlgorithmText; // -a, resolved with -l once every option is read
-    std::string LengthText;
+    std::optional<std::string> LengthText;
 };
 
 } // namespace

@@ -25,9 +25,13 @@ bool OneLine(const std::string& text) {
     return text.find_first_of("\n\r", 0) == std::string::npos;
 }
 
-constexpr TAlgorithm Algorithms[] = {TAlgorithm::CRC32,  TAlgorithm::SHA1, TAlgorithm::SHA256,
-                                     TAlgorithm::SHA512, TAlgorithm::MD5,  TAlgorithm::CRC32ISO};
-constexpr const char* FileNames[] = {"list", "SHA256SUMS", "x.md5", "files.sfv"};
+constexpr const char* FileNames[] = {"list",      "SHA256SUMS", "x.md5",
+                                     "files.sfv", "B2SUMS",     "b3sums.txt"};
+
+// A row of the algorithm table, picked by a byte.
+TAlgorithm AlgorithmOfByte(uint8_t byte) {
+    return Algorithms()[byte % Algorithms().size()].Id;
+}
 
 // The entry's line, read back by a parser of its own that is told the algorithm.
 TSumEntry ReadBack(const std::string& written, TAlgorithm algorithm) {
@@ -47,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     // The first byte picks the list's name and whether an algorithm is chosen.
     const std::optional<TAlgorithm> chosen =
-        data[0] & 8 ? std::optional(Algorithms[(data[0] >> 4) % 6]) : std::nullopt;
+        data[0] & 8 ? std::optional(AlgorithmOfByte(data[0] >> 4)) : std::nullopt;
     const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    TSumParser parser(SumFileHintOfName(FileNames[data[0] % 4]), chosen);
+    TSumParser parser(SumFileHintOfName(FileNames[data[0] % std::size(FileNames)]), chosen);
     TSumLineReader reader(
         [&content, offset = std::size_t{0}](char* buffer, std::size_t wanted) mutable {
             const std::size_t count = std::min(wanted, content.size() - offset);
@@ -73,12 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         if (line.Text.find('\0') != std::string::npos ||
             entry.Name.find('\0') != std::string::npos || !AllHex(entry.Digest) ||
-            entry.Digest.size() != DigestTextLength(entry.Algorithm) ||
+            entry.Digest.size() != DigestTextLength(entry.Algorithm, entry.Bits) ||
             (chosen && entry.Algorithm != *chosen))
             std::abort();
         // Written in every form and read back.
         TSumLineStyle tagged;
-        tagged.Tag = SumTag(entry.Algorithm);
+        tagged.Tag = SumTag(entry.Algorithm, entry.Bits);
         TSumLineStyle binary;
         binary.Binary = true;
         for (const TSumLineStyle& style : {TSumLineStyle{}, binary, tagged}) {
@@ -94,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as a name: written and read back.
     if (!content.empty() && content.find('\0') == std::string::npos &&
         content.size() < MaxSumLineLength - 200) {
-        const TAlgorithm algorithm = Algorithms[data[0] % 6];
+        const TAlgorithm algorithm = AlgorithmOfByte(data[0]);
         const std::string digest(DigestTextLength(algorithm), 'A');
         const std::string written = SumLine(digest, content);
         // A check result escapes only a newline, as coreutils writes it; a CR stays.

@@ -125,6 +125,8 @@ TEST(SumOptions, RefusesWhatItCannotObey) {
          "--length is only supported with --algorithm=sha2, sha3, blake2b or blake3"},
         {{"-a", "blake2b", "-l", "7"}, "invalid length: '7' (a multiple of 8 from 8 to 512)"},
         {{"-a", "blake3", "--length=8200"}, "invalid length: '8200'"},
+        {{"-a", "blake3", "-l", "99999999999999999999"}, "invalid length: '99999999999999999999'"},
+        {{"-a", "blake3", "--length="}, "invalid length: ''"},
         {{"-a", "sha2"}, "--algorithm=sha2 requires --length 224, 256, 384 or 512"},
         {{"-a", "sha3", "-l", "128"}, "invalid length: '128' (choose 224, 256, 384 or 512)"},
         {{"-c", "-u"}, "--upper is meaningless when checking sums"},
