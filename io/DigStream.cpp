@@ -113,8 +113,14 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
     FHandle = CreateFileW(SystemFileName(fileName).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (FHandle == INVALID_HANDLE_VALUE)
-        throw EFOpenError(fileName, LastSystemError());
+    if (FHandle == INVALID_HANDLE_VALUE) {
+        std::error_code error = LastSystemError();
+        // A folder is refused as access denied; it is told as a folder, as on other systems.
+        const DWORD attributes = GetFileAttributesW(SystemFileName(fileName).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            error = std::make_error_code(std::errc::is_a_directory);
+        throw EFOpenError(fileName, error);
+    }
     LARGE_INTEGER size;
     if (GetFileSizeEx(FHandle, &size)) {
         FOpenedSize = size.QuadPart;

@@ -207,13 +207,12 @@ TEST_F(FileDigest, FailuresAreClassifiedFromTheOneOpen) {
     const struct {
         std::filesystem::path Path;
         bool Missing;
-    } rows[] = {{FDir / "missing", true},
-                {FDir / "missing-folder" / "x", true},
-                {FDir, false},
-#ifndef _WIN32 // Windows does not tell a file on the way from a missing folder
-                {file / "below-a-file", false},
+    } rows[] = {
+        {FDir / "missing", true},       {FDir / "missing-folder" / "x", true}, {FDir, false},
+#ifndef _WIN32 // Windows tells neither a file on the way nor a name too long from a missing file
+        {file / "below-a-file", false}, {FDir / std::string(300, 'n'), false},
 #endif
-                {FDir / std::string(300, 'n'), false}};
+    };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Path.string().substr(0, 80));
         std::string windowReason;

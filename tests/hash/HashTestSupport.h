@@ -93,9 +93,9 @@ inline std::string PeerLine(const std::string& command) {
 inline std::string MissingFileReason() {
     return "No such file or directory";
 }
-// Opening a folder as a file is refused as access denied.
+// A folder opened as a file is told as a folder, as on other systems.
 inline std::string FolderReason() {
-    return "Permission denied";
+    return "Is a directory";
 }
 #else
 inline std::string MissingFileReason() {

@@ -524,8 +524,8 @@ TEST_F(FileWorker, StopAndRemovalDuringBatches) {
 TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
 #ifdef _WIN32
-    // The C runtime's words, as elsewhere; a folder opened as a file is refused as access denied.
-    const std::string missing = "No such file or directory", isFolder = "Permission denied";
+    // The C runtime's words, as elsewhere.
+    const std::string missing = "No such file or directory", isFolder = "Is a directory";
 #else
     const std::string missing = "No such file or directory", isFolder = "Is a directory";
 #endif
