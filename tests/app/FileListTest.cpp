@@ -1,6 +1,6 @@
 #include "RefereeDigest.h"
-#include "TestContent.h"
 #include "SettingsSandbox.h"
+#include "TestContent.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
@@ -336,8 +336,6 @@ class TFileListTest : public QObject {
         return file.fileName();
     }
 
-    static QByteArray Content(int size, int seed) { return TestContent(size, seed); }
-
     // Does what opens one of the window's file dialogs and answers it: the folder shown, the
     // text typed into its name box as the user would, then accepted or refused. Whether the
     // dialog showed.
@@ -595,7 +593,7 @@ private slots:
         TCVNMainForm form(nullptr, probe->Setup());
         QStringList paths;
         for (int i = 1; i <= 3; ++i) {
-            paths << MakeFile(QStringLiteral("order%1").arg(i), Content(3000 * i, i));
+            paths << MakeFile(QStringLiteral("order%1").arg(i), TestContent(3000 * i, i));
             probe->Hold(paths.back());
         }
         Drop(form, paths);
@@ -638,7 +636,7 @@ private slots:
         const int reads = probe->Calls().size();
         ChooseAlgorithm(form, 4);
         QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
-        QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, Content(3000, 1)));
+        QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, TestContent(3000, 1)));
         ChooseAlgorithm(form, 0);
         QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         QCOMPARE(probe->Calls().size(), reads);
@@ -647,7 +645,7 @@ private slots:
     void digestsAgreeWithCommandLineAndReferee() {
         TCVNMainForm form;
         const QList<QByteArray> contents = {QByteArray(), QByteArray("123456789"),
-                                            Content(100000, 3), Content((1 << 20) + 3, 4)};
+                                            TestContent(100000, 3), TestContent((1 << 20) + 3, 4)};
         QStringList paths;
         for (int i = 0; i < contents.size(); ++i)
             paths << MakeFile(QStringLiteral("agree%1").arg(i), contents[i]);

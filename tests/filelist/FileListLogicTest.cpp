@@ -124,8 +124,6 @@ class TFileListLogicTest : public QObject {
         return file.fileName();
     }
 
-    static QByteArray Content(int size, int seed) { return TestContent(size, seed); }
-
 private slots:
     void initTestCase() { QVERIFY(FDir.isValid()); }
 
@@ -345,7 +343,7 @@ private slots:
         QStringList paths;
         for (int i = 0; i < Rows; ++i)
             paths << MakeFile(QStringLiteral("many/%1").arg(i, 4, 10, QLatin1Char('0')),
-                              Content(i == 200 ? (1 << 20) + 5 : 1 + i * 37, i));
+                              TestContent(i == 200 ? (1 << 20) + 5 : 1 + i * 37, i));
         TFileWorkSetup setup;
         setup.Jobs = 2;
         TFileList list(setup);
@@ -364,7 +362,7 @@ private slots:
         for (int row : {0, 199, 200, Rows - 1})
             QCOMPARE(list.Info(row).Digests[chosen],
                      RefereeDigest(chosen == TAlgorithm::MD5 ? 4 : 3,
-                                   Content(row == 200 ? (1 << 20) + 5 : 1 + row * 37, row)));
+                                   TestContent(row == 200 ? (1 << 20) + 5 : 1 + row * 37, row)));
     }
 };
 

@@ -87,24 +87,14 @@ inline std::string PeerLine(const std::string& command) {
 }
 #endif
 
-// The system's reasons, as the stream layer reports them, for a missing file and for a folder.
-#ifdef _WIN32
-// The common reasons are told in the C runtime's words, as on other systems.
-inline std::string MissingFileReason() {
-    return "No such file or directory";
-}
-// A folder opened as a file is told as a folder, as on other systems.
-inline std::string FolderReason() {
-    return "Is a directory";
-}
-#else
+// The system's reasons, as the stream layer reports them, for a missing file and for a folder:
+// the C runtime's words on every system (Windows' errors are told so too).
 inline std::string MissingFileReason() {
     return "No such file or directory";
 }
 inline std::string FolderReason() {
     return "Is a directory";
 }
-#endif
 
 // Records every wipe while alive, checking that each wiped range really is zero.
 class TWipeLog {
