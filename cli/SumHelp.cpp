@@ -4,6 +4,7 @@
 #include "hash/Algorithm.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,17 +103,13 @@ std::string SumHelpText() {
     std::string text(HelpText);
     // The default first, then the others in the table's order.
     const TAlgorithm chosen = TSumOptions{}.Algorithm;
-    std::string names = std::string(InfoOf(chosen).Name) + " (the default)";
-    std::size_t left = Algorithms().size() - 1;
-    for (const TAlgorithmInfo& row : Algorithms()) {
-        if (row.Id == chosen)
-            continue;
-        names += --left == 0 ? " or " : ", ";
-        names += row.Name;
-    }
+    std::vector<std::string> names{std::string(InfoOf(chosen).Name) + " (the default)"};
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (row.Id != chosen)
+            names.emplace_back(row.Name);
     Replace(text, "@ALGORITHMS@",
             Wrapped("  -a, --algorithm=ALGO  ", 26,
-                    names + "; when checking, each line's own by default"));
+                    JoinedWithOr(names) + "; when checking, each line's own by default"));
     Replace(text, "@CRC32TAG@", InfoOf(TAlgorithm::CRC32).Tag);
     Replace(text, "@CRC32ISOTAG@", InfoOf(TAlgorithm::CRC32ISO).Tag);
     return text;

@@ -304,16 +304,6 @@ private:
         return JoinedWithOr(names);
     }
 
-    static std::string JoinedWithOr(const std::vector<std::string>& items) {
-        std::string text;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (i > 0)
-                text += i + 1 == items.size() ? " or " : ", ";
-            text += items[i];
-        }
-        return text;
-    }
-
     // The coreutils tools' checks in their order, then this program's own.
     TSumOptions Validated() {
         ResolveAlgorithm();
@@ -379,12 +369,18 @@ TSumOptions ParseSumOptions(const std::vector<std::string>& args) {
 }
 
 std::string AlgorithmNameList() {
-    std::string list;
-    const std::span<const TAlgorithmInfo> rows = Algorithms();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<std::string> names;
+    for (const TAlgorithmInfo& row : Algorithms())
+        names.emplace_back(row.Name);
+    return JoinedWithOr(names);
+}
+
+std::string JoinedWithOr(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
         if (i > 0)
-            list += i + 1 == rows.size() ? " or " : ", ";
-        list += rows[i].Name;
+            text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
     }
-    return list;
+    return text;
 }

@@ -46,3 +46,6 @@ TSumOptions ParseSumOptions(const std::vector<std::string>& args);
 
 // Every name -a takes, in the table's order: "crc32, sha1, ... or crc32-iso".
 std::string AlgorithmNameList();
+
+// "a, b or c": the items in their order.
+std::string JoinedWithOr(const std::vector<std::string>& items);
