@@ -2,6 +2,7 @@
 
 #include "about/frmCVNAbout.h"
 #include "app/FileListDelegate.h"
+#include "app/HelpWindow.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
@@ -12,11 +13,14 @@
 #include "filelist/FileListModel.h"
 #include "platform/TextEncoding.h"
 #include "sums/PastedDigest.h"
+#include "sums/SumAlgorithms.h"
 #include "ui_frmCVNMain.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -31,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -40,13 +45,16 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +65,8 @@ namespace {
 const int MinimumClientWidth = 400;
 const int MinimumClientHeight = 336;
 const int StatusColumnWidth = 100;
+// Progress is told a few times a second while it shows; this long without it, it has ended.
+const std::chrono::milliseconds StatusSettleDelay{3000};
 
 // The label's text as the accessible name of the control it labels.
 QString LabelName(const QLabel* label) {
@@ -88,8 +98,9 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
 
 } // namespace
 
-TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
-    : TCVNBaseForm(parent), FileList(new TFileList(std::move(work), this)) {
+TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers answers)
+    : TCVNBaseForm(parent), FileList(new TFileList(std::move(work), this)),
+      FAnswers(std::move(answers)) {
     Ui::TCVNMainForm ui;
     ui.setupUi(this);
     ExitButton = ui.ExitButton;
@@ -159,7 +170,6 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     for (int side : {16, 32, 48})
         icon.addFile(QStringLiteral(":/icons/MAINICON-%1.png").arg(side));
     setWindowIcon(icon);
-    setMinimumSize(MinimumClientWidth, MinimumClientHeight);
 
     SetButtonStrip(AddButton, QStringLiteral(":/bitmaps/AddButton.bmp"));
     SetButtonStrip(DeleteButton, QStringLiteral(":/bitmaps/DeleteButton.bmp"));
@@ -168,11 +178,16 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     for (QToolButton* button : {StopButton, AddButton, DeleteButton, CleanUpButton})
         button->setStyleSheet(QStringLiteral(
             "QToolButton:focus { border: 1px solid palette(highlight); border-radius: 3px; }"));
+    FStatusSettle = new QTimer(this);
+    FStatusSettle->setSingleShot(true);
+    FStatusSettle->setInterval(StatusSettleDelay);
+    connect(FStatusSettle, &QTimer::timeout, this, &TCVNMainForm::SettleStatusColumn);
     StopAction = new QAction(this);
     StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopAction);
     SetUpFileList();
     SetUpFileListMenu();
+    SetUpMainMenu();
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setFileMode(QFileDialog::ExistingFiles);
@@ -198,6 +213,14 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
+    // Qt's own dialog leaves its name completion's list open when Enter accepts a typed name;
+    // the list would take the next key pressed in this window.
+    for (QFileDialog* dialog : {OpenDialog, FolderDialog, VerifyDialog, SaveDialog})
+        connect(dialog, &QDialog::finished, dialog, [dialog] {
+            for (const QCompleter* completer : dialog->findChildren<QCompleter*>())
+                if (completer->popup() != nullptr)
+                    completer->popup()->hide();
+        });
 
     ConnectHandlers();
     FormCreate();
@@ -207,11 +230,15 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
                           TextResultLabel, TextComparisonLabel})
         label->adjustSize();
 
+    resize(FirstSize());
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
                                     screen()->availableGeometry()));
     RestoreSettings();
     // Whichever item the settings chose, the list wants its digests.
     FileList->Choose(ChosenAlgorithm());
+    MainMenu->resize(width(), MainMenu->height());
+    // The first control in the tab order, so that no key acts before the user looks.
+    PageControl->setFocus(Qt::OtherFocusReason);
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -283,6 +310,88 @@ void TCVNMainForm::SetUpFileListMenu() {
                        FileListView, &TCVNMainForm::DeleteButtonClick);
     FileListMenu->addSeparator();
     FileListMenu->addAction(StopAction);
+}
+
+QSize TCVNMainForm::FirstSize() const {
+    // The list grows to a whole SHA-256 digest beside 200 pixels of names, and FirstRows rows;
+    // the window grows with it, everything else keeping its size.
+    constexpr int FirstRows = 10;
+    const QStyle* style = FileListView->style();
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FileListView);
+    const int frame = 2 * FileListView->frameWidth();
+    const int listWidth = 1 + 40 + StatusColumnWidth + DigestColumnWidth(TAlgorithm::SHA256) + 200 +
+                          scrollBar + frame;
+    const int rowHeight = FileListView->fontMetrics().height() + 6;
+    const int listHeight =
+        FileListView->header()->sizeHint().height() + FirstRows * rowHeight + frame;
+    const QSize grown(width() + std::max(0, listWidth - FileListView->width()),
+                      height() + std::max(0, listHeight - FileListView->height()));
+    return grown.boundedTo(screen()->availableGeometry().size()).expandedTo(minimumSize());
+}
+
+void TCVNMainForm::SetUpMainMenu() {
+    const auto item = [this](const char* name, const QString& text, const QKeySequence& key,
+                             void (TCVNMainForm::*handler)()) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            action->setShortcut(key);
+            addAction(action);
+        }
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    ExitItem = item("ExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                    &TCVNMainForm::ExitButtonClick);
+    ClearListItem =
+        item("ClearListItem", QStringLiteral("C&lear list"), {}, &TCVNMainForm::CleanUpButtonClick);
+    HelpItem = item("HelpItem", QStringLiteral("&Help"), QKeySequence(Qt::Key_F1),
+                    &TCVNMainForm::HelpItemClick);
+    AboutItem = item("AboutItem", QStringLiteral("&About..."), {}, &TCVNMainForm::AboutButtonClick);
+
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setNativeMenuBar(false); // one look, and the controls below it, on every system
+    // The menus' letters are none of the controls' (the File page keeps Alt+F).
+    FileMenu = MainMenu->addMenu(QStringLiteral("F&ile"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    FileMenu->addActions({AddItem, AddFolderItem});
+    FileMenu->addSeparator();
+    FileMenu->addActions({VerifyItem, SaveChecksumsItem});
+    FileMenu->addSeparator();
+    FileMenu->addAction(ExitItem);
+    EditMenu = MainMenu->addMenu(QStringLiteral("&Edit"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    EditMenu->addActions({CopySumLinesItem, CopyDigestsItem});
+    EditMenu->addSeparator();
+    EditMenu->addActions({RemoveItem, ClearListItem});
+    EditMenu->addSeparator();
+    EditMenu->addAction(OpenFolderItem);
+    ViewMenu = MainMenu->addMenu(QStringLiteral("&View"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewMenu->addAction(StopAction);
+    HelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    HelpMenu->addActions({HelpItem, AboutItem});
+
+    // The window grows by the bar's height, everything below it keeping its place.
+    const int barHeight = MainMenu->sizeHint().height();
+    MainMenu->setGeometry(0, 0, width(), barHeight);
+    for (QWidget* control : std::initializer_list<QWidget*>{ExitButton, AboutButton, PageControl,
+                                                            AlgorithmGroup, CaseGroup})
+        control->move(control->x(), control->y() + barHeight);
+    resize(width(), height() + barHeight);
+    setMinimumSize(MinimumClientWidth, MinimumClientHeight + barHeight);
+}
+
+void TCVNMainForm::HelpItemClick() {
+    if (FHelpWindow == nullptr) {
+        FHelpWindow = new TCVNHelpForm(this);
+        FHelpWindow->ShowPage(Translate(QStringLiteral("HelpPage"), QStringLiteral("help.html")));
+    }
+    FHelpWindow->show();
+    FHelpWindow->raise();
+    FHelpWindow->activateWindow();
 }
 
 void TCVNMainForm::ConnectHandlers() {
@@ -409,10 +518,14 @@ void TCVNMainForm::FormCreate() {
     caption(TextComparisonLabel, "TextComparisonLabel.Caption");
     caption(TextLabel, "TextLabel.Caption");
     caption(TextResultLabel, "TextResultLabel.Caption");
-    // The menu's own entries; Stop/Resume takes the texts of the Stop button.
-    for (QAction* item : FileListMenu->actions())
+    // The menus' own entries; Stop/Resume takes the texts of the Stop button.
+    QList<QAction*> entries = FileListMenu->actions();
+    entries << ExitItem << ClearListItem << HelpItem << AboutItem;
+    for (QAction* item : entries)
         if (item->objectName().endsWith(QLatin1String("Item")))
             caption(item, qPrintable(item->objectName() + QStringLiteral(".Caption")));
+    for (QMenu* menu : {FileMenu, EditMenu, ViewMenu, HelpMenu})
+        menu->setTitle(Translate(menu->objectName() + QStringLiteral(".Caption"), menu->title()));
 
     for (QWidget* button : {AddButton, DeleteButton, CleanUpButton})
         button->setAccessibleName(button->toolTip());
@@ -714,15 +827,16 @@ bool TCVNMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TCVNMainForm::FormResize() {
-    if (height() < MinimumClientHeight)
-        resize(width(), MinimumClientHeight);
+    if (height() < minimumHeight())
+        resize(width(), minimumHeight());
     if (width() < MinimumClientWidth)
         resize(MinimumClientWidth, height());
+    MainMenu->resize(width(), MainMenu->height());
     AboutButton->move(width() - AboutButton->width() - 16, height() - AboutButton->height() - 16);
     ExitButton->move(AboutButton->x(), AboutButton->y() - ExitButton->height() - 8);
     AlgorithmGroup->move(AboutButton->x(), AlgorithmGroup->y());
     CaseGroup->move(AboutButton->x(), CaseGroup->y());
-    PageControl->resize(AboutButton->x() - 32, height() - 32);
+    PageControl->resize(AboutButton->x() - 32, height() - 32 - MainMenu->height());
 }
 
 void TCVNMainForm::FileTabSheetResize() {
@@ -955,7 +1069,8 @@ void TCVNMainForm::SelectAddedRows(int first, int last) {
                                      FileListModel->index(last, TFileListModel::ColumnCount - 1)),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // Its digest shows in the result box once it is known.
-    selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
+    selection->setCurrentIndex(FileListModel->index(first, TFileListModel::FileNameColumn),
+                               QItemSelectionModel::NoUpdate);
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
 }
 
@@ -965,6 +1080,7 @@ void TCVNMainForm::FileListChange() {
 }
 
 void TCVNMainForm::WidenStatusColumn() {
+    FStatusSettle->start();
     if (FStatusWidened)
         return;
     FStatusWidened = true;
@@ -1001,12 +1117,16 @@ void TCVNMainForm::ShowCurrentDigest() {
     UpdateFileComparison();
 }
 
+int TCVNMainForm::DigestColumnWidth(TAlgorithm algorithm) const {
+    const auto digits = static_cast<qsizetype>(DigestTextLength(algorithm));
+    return FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D')) +
+           2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                  FileListView) +
+           8; // the cell's own margins
+}
+
 void TCVNMainForm::FitDigestColumn() {
-    const auto digits = static_cast<qsizetype>(DigestTextLength(ChosenAlgorithm()));
-    const int wanted = FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D')) +
-                       2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                              FileListView) +
-                       8; // the cell's own margins
+    const int wanted = DigestColumnWidth(ChosenAlgorithm());
 
     const QHeaderView* header = FileListView->header();
     const int shared = FileListView->viewport()->width() -
@@ -1095,9 +1215,59 @@ void TCVNMainForm::SaveChecksumsItemClick() {
                                  QStringLiteral("\n") + missing.join(QLatin1Char('\n')));
         return;
     }
-    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
-        return;
-    FileList->Save(SaveDialog->selectedFiles().first(), rows);
+    ProposeSaveName();
+    for (;;) {
+        if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+            return;
+        const QString list = SaveDialog->selectedFiles().first();
+        if (SaveNameFits(list)) {
+            FileList->Save(list, rows);
+            return;
+        }
+    }
+}
+
+void TCVNMainForm::ProposeSaveName() {
+    const TAlgorithmInfo& row = InfoOf(ChosenAlgorithm());
+    QStringList patterns;
+    for (const std::string_view extension : row.Extensions)
+        if (!SumFileHintOfName("list." + std::string(extension)).SFV)
+            patterns << QStringLiteral("*.") + QString::fromUtf8(extension);
+    for (const std::string_view name : row.ListNames)
+        patterns << QString::fromUtf8(name).toUpper();
+    // The list name the peers write (SHA256SUMS), else the extension; a plain name for an
+    // algorithm with neither, whose lines carry their tags.
+    QString proposed = QStringLiteral("checksums.txt");
+    if (!row.ListNames.empty())
+        proposed = QString::fromUtf8(row.ListNames.front()).toUpper();
+    else if (!patterns.isEmpty())
+        proposed = QStringLiteral("checksums") + patterns.front().mid(1);
+    const QString all = QStringLiteral("All Files(*.*) (*)");
+    SaveDialog->setNameFilters(
+        patterns.isEmpty()
+            ? QStringList{all}
+            : QStringList{
+                  Translate(QStringLiteral("SaveFilter"), QStringLiteral("%1 checksum files"))
+                          .arg(QString::fromUtf8(row.Title)) +
+                      QStringLiteral(" (%1)").arg(patterns.join(QLatin1Char(' '))),
+                  all});
+    SaveDialog->selectFile(proposed);
+}
+
+bool TCVNMainForm::SaveNameFits(const QString& list) {
+    const std::optional<TAlgorithm> named =
+        SumFileHintOfName(QFileInfo(list).fileName().toStdString()).Algorithm;
+    const TAlgorithm chosen = ChosenAlgorithm();
+    if (!named || *named == chosen)
+        return true;
+    const QString text =
+        Translate(QStringLiteral("SaveNameOther"),
+                  QStringLiteral("The name %1 stands for %2 checksums, but these are %3 "
+                                 "checksums. Each line will name its algorithm, which some "
+                                 "programs cannot read.\n\nSave under this name anyway?"))
+            .arg(QFileInfo(list).fileName(), QString::fromUtf8(InfoOf(*named).Title),
+                 QString::fromUtf8(InfoOf(chosen).Title));
+    return FAnswers.Confirm(this, QStringLiteral("SaveNameNote"), text);
 }
 
 void TCVNMainForm::ShowSaveWaiting(int known, int total) {
@@ -1162,13 +1332,18 @@ void TCVNMainForm::DeleteButtonClick() {
     FileListViewSelectItem(nullptr, -1, false);
 }
 
+void TCVNMainForm::SettleStatusColumn() {
+    FStatusSettle->stop();
+    if (!FStatusWidened)
+        return;
+    FStatusWidened = false;
+    FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+    FitDigestColumn();
+}
+
 void TCVNMainForm::CleanUpButtonClick() {
     FileList->Clear();
-    if (FStatusWidened) {
-        FStatusWidened = false;
-        FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
-        FitDigestColumn();
-    }
+    SettleStatusColumn();
     FileListViewSelectItem(nullptr, -1, false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FormAnswers.h"
 #include "filelist/FileListCopy.h"
 #include "i18n/frmCVNBase.h"
 #include "worker/FileWork.h"
@@ -20,11 +21,14 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QProgressDialog;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class QTreeView;
+class TCVNHelpForm;
 class TFileList;
 class TFileListModel;
 class TRadioGroup;
@@ -37,8 +41,10 @@ class TCVNMainForm : public TCVNBaseForm {
     Q_OBJECT
 
 public:
-    // The File page's worker is made with `work` once files are first added.
-    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {});
+    // The File page's worker is made with `work` once files are first added; the window's
+    // questions are put through `answers`.
+    explicit TCVNMainForm(QWidget* parent = nullptr, TFileWorkSetup work = {},
+                          TFormAnswers answers = {});
     ~TCVNMainForm() override;
 
     QPushButton* ExitButton;
@@ -102,6 +108,18 @@ public:
     QAction* SaveChecksumsItem;
     QFileDialog* SaveDialog;
     QProgressDialog* SaveProgress = nullptr;
+    // Above the pages: every command of the window by its name and shortcut, the context menu's
+    // entries included; the controls below keep their places relative to one another.
+    QMenuBar* MainMenu;
+    QMenu* FileMenu;
+    QMenu* EditMenu;
+    QMenu* ViewMenu;
+    QMenu* HelpMenu;
+    QAction* ExitItem;
+    QAction* ClearListItem;
+    // Opens the user's page shipped with the program, in the window's language where it has one.
+    QAction* HelpItem;
+    QAction* AboutItem;
 
     // Adds files, and the files below folders; a checksum file known by its name is verified
     // (see TFileList::AddPaths). What a walk passes over or cannot read, and what a checksum
@@ -129,6 +147,10 @@ private:
     void SetUpFileList();
     // Makes the context menu's entries and their shortcuts; every entry is made here.
     void SetUpFileListMenu();
+    // The menu bar over the context menu's entries and the window's buttons, with the controls
+    // moved below it.
+    void SetUpMainMenu();
+    void HelpItemClick();
     void ConnectHandlers();
 
     void FormCreate();
@@ -177,8 +199,9 @@ private:
     void FileListViewSelectItem(QObject* sender, int row, bool selected);
     // The list's rows changed as a whole: the buttons, the summary.
     void FileListChange();
-    // Room for the progress text; the file names give way.
+    // Room for the progress text; the file names give way until progress has ended.
     void WidenStatusColumn();
+    void SettleStatusColumn();
     void ShowStopped(bool stopped);
     void UpdateStopButton();
     void UpdateButtons();
@@ -192,6 +215,11 @@ private:
     // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
     // half of the width they share with it, or 200 pixels of it in a wide list.
     void FitDigestColumn();
+    // The width of a digest column that shows the algorithm's digests whole.
+    int DigestColumnWidth(TAlgorithm algorithm) const;
+    // The window's size at its first start: the created size, grown so that the list shows a
+    // whole SHA-256 digest and ten rows, within the screen.
+    QSize FirstSize() const;
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();
     // A copy that leaves rows out says so, and why.
@@ -200,6 +228,11 @@ private:
     // The rows Save checksums writes, from the top.
     QList<int> RowsToSave() const;
     void UpdateSaveItem();
+    // The Save dialog offers the chosen algorithm's list name (SHA256SUMS) and extensions.
+    void ProposeSaveName();
+    // Whether the list may be saved under this name: yes, unless the name stands for another
+    // algorithm and the user does not want it so.
+    bool SaveNameFits(const QString& list);
     // How many of the digests of a pending save are known.
     void ShowSaveWaiting(int known, int total);
     void SaveEnded(const QString& list, const QString& error);
@@ -222,5 +255,9 @@ private:
     // The folder of the last files taken from the Add dialog; empty until then.
     QString FAddFolder;
 
+    TFormAnswers FAnswers;
     bool FStatusWidened = false;
+    QTimer* FStatusSettle;
+    // Made when Help is first asked for; a window of its own, kept open beside this one.
+    TCVNHelpForm* FHelpWindow = nullptr;
 };

@@ -31,7 +31,7 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     const TCVNInfo* info = Info(index.row());
     if (info == nullptr)
         return {};
-    if (role == Qt::ToolTipRole) {
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
         switch (index.column()) {
         case FileNameColumn:
             return QDir::toNativeSeparators(ShownName(info->FileName));
@@ -54,10 +54,12 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
+    case RowCaptionColumn:
+        return ReadableName(ShownName(FileNameOnly(info->FileName)));
     case NumberColumn:
         return QString::number(index.row() + 1);
     case FileNameColumn:
-        return ShownName(FileNameOnly(info->FileName));
+        return ReadableName(ShownName(DistinctName(info->FileName)));
     case StatusColumn:
         return FStatusText ? FStatusText(*info) : QString();
     case DigestColumn:
@@ -109,10 +111,15 @@ bool TFileListModel::Claim(const QString& fileName) {
 void TFileListModel::Append(std::vector<std::unique_ptr<TCVNInfo>> records) {
     if (records.empty())
         return;
+    bool shared = false;
+    for (const std::unique_ptr<TCVNInfo>& record : records)
+        shared = CountEndings(*record, +1) || shared;
     beginInsertRows({}, Count(), Count() + static_cast<int>(records.size()) - 1);
     FRows.insert(FRows.end(), std::make_move_iterator(records.begin()),
                  std::make_move_iterator(records.end()));
     endInsertRows();
+    if (shared)
+        NamesChanged();
 }
 
 void TFileListModel::RemoveRows(int first, int count) {
@@ -120,16 +127,22 @@ void TFileListModel::RemoveRows(int first, int count) {
         return;
     beginRemoveRows({}, first, first + count - 1);
     const auto begin = FRows.begin() + first;
-    for (auto row = begin; row != begin + count; ++row)
+    bool shared = false;
+    for (auto row = begin; row != begin + count; ++row) {
         FListedNames.remove(ListedPathKey((*row)->FileName));
+        shared = CountEndings(**row, -1) || shared;
+    }
     FRows.erase(begin, begin + count);
     endRemoveRows();
+    if (shared)
+        NamesChanged();
 }
 
 void TFileListModel::Clear() {
     beginResetModel();
     FRows.clear();
     FListedNames.clear();
+    FEndings.clear();
     endResetModel();
 }
 
@@ -155,6 +168,88 @@ void TFileListModel::NumbersChanged() {
     if (Count() > 0)
         emit dataChanged(index(0, NumberColumn), index(Count() - 1, NumberColumn),
                          {Qt::DisplayRole});
+}
+
+namespace {
+
+constexpr int MostFolders = 2;
+
+bool IsSeparator(QChar c) {
+#ifdef _WIN32
+    return c == u'\\' || c == u'/' || c == u':';
+#else
+    return c == u'/';
+#endif
+}
+
+// The path's last name with up to `folders` of the folders above it; the whole path when it has
+// fewer.
+QString PathEnding(const QString& path, int folders) {
+    qsizetype cut = path.size();
+    for (int names = 0; names <= folders; ++names) {
+        do
+            --cut;
+        while (cut >= 0 && !IsSeparator(path[cut]));
+        if (cut < 0)
+            return path;
+    }
+    return path.mid(cut + 1);
+}
+
+} // namespace
+
+bool TFileListModel::CountEndings(const TCVNInfo& info, int change) {
+    bool shared = false;
+    for (int folders = 0; folders <= MostFolders; ++folders) {
+        const QString ending = PathEnding(info.FileName, folders);
+        int& rows = FEndings[ending];
+        rows += change;
+        // 1 -> 2 and 2 -> 1 change how the other row shows.
+        shared = shared || rows + (change > 0 ? 0 : 1) == 2;
+        if (rows == 0)
+            FEndings.remove(ending);
+        if (ending.size() == info.FileName.size())
+            break;
+    }
+    return shared;
+}
+
+void TFileListModel::NamesChanged() {
+    if (Count() > 0)
+        emit dataChanged(index(0, FileNameColumn), index(Count() - 1, FileNameColumn),
+                         {Qt::DisplayRole});
+}
+
+QString TFileListModel::DistinctName(const QString& path) const {
+    for (int folders = 0; folders <= MostFolders; ++folders) {
+        const QString ending = PathEnding(path, folders);
+        if (FEndings.value(ending) <= 1 || ending.size() == path.size())
+            return QDir::toNativeSeparators(ending);
+    }
+    return QDir::toNativeSeparators(path);
+}
+
+QString ReadableName(const QString& name) {
+    const bool control = std::any_of(name.begin(), name.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7F;
+    });
+    if (!control)
+        return name;
+    QString shown;
+    shown.reserve(name.size() + 8);
+    for (const QChar c : name) {
+        if (c == u'\\')
+            shown += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (c == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 QString FileNameOnly(const QString& path) {

@@ -3,6 +3,7 @@
 #include "filelist/CVNInfo.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -15,7 +16,10 @@
 // on the window thread only. Number and file-name columns are derived from the row and its
 // record; the status column asks the window for the record's text; the digest column shows the
 // digest of one algorithm in one case, as the window chooses. The name's tooltip is the full
-// path, the digest's the whole digest, a failed status's the reason.
+// path, the digest's the whole digest, a failed status's the reason. A name that other rows
+// share shows as many of its folders as tell it apart (up to two, else its whole path), and
+// control characters in names show escaped. For screen readers, which get no tooltips, the
+// hidden first column holds the name, and the tooltips are the cells' accessible descriptions.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -85,7 +89,19 @@ private:
     std::vector<std::unique_ptr<TCVNInfo>> FRows;
     // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;
+    // How many rows end in each name, and in each name with one and with two of its folders.
+    QHash<QString, int> FEndings;
+    // Counts the rows' endings up (+1) or down (-1); true when a name shared by several rows
+    // came or went, so that other rows' names change.
+    bool CountEndings(const TCVNInfo& info, int change);
+    void NamesChanged();
+    // The end of the path that tells the row apart from the others.
+    QString DistinctName(const QString& path) const;
 };
+
+// The name as one line of text: control characters escaped as checksum lines write them (\\, \n,
+// \r) and others as \xHH, with every backslash doubled then; a name without them as it is.
+QString ReadableName(const QString& name);
 
 // The file name without its directory.
 QString FileNameOnly(const QString& path);

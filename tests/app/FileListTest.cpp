@@ -768,14 +768,17 @@ private slots:
             List(form)->index(2, TFileListModel::FileNameColumn).data(Qt::ToolTipRole).toString(),
             QDir::toNativeSeparators(paths[2]));
 
-        // A screen reader reads each cell as shown; the first column holds no text.
+        // A screen reader reads each cell as shown, the hidden first one naming the row, and
+        // gets what the tooltips tell as descriptions.
         QAccessibleTableInterface* table =
             QAccessible::queryAccessibleInterface(form.FileListView)->tableInterface();
         QVERIFY(table != nullptr);
         QStringList cells;
         for (int column = 0; column < TFileListModel::ColumnCount; ++column)
             cells << table->cellAt(0, column)->text(QAccessible::Name);
-        QCOMPARE(cells, QStringList({"", "1", "box1", "Done", sha512}));
+        QCOMPARE(cells, QStringList({"box1", "1", "box1", "Done", sha512}));
+        QCOMPARE(table->cellAt(0, TFileListModel::FileNameColumn)->text(QAccessible::Description),
+                 QDir::toNativeSeparators(paths[0]));
     }
 
     void unreadableFilesFailAndAreRetried() {
@@ -999,6 +1002,95 @@ private slots:
                 form.FileListView->fontMetrics().horizontalAdvance(progress));
         *seen = true;
         QTRY_COMPARE(Statuses(form), QStringList({done}));
+        // Once no progress shows, the column gives its room back to the names and digests.
+        QTRY_COMPARE(form.FileListView->header()->sectionSize(TFileListModel::StatusColumn), 100);
+    }
+
+    // Names that rows share show as many folders as tell them apart, and again their name alone
+    // once the other row is gone; control characters show escaped. A screen reader finds the
+    // name in the row's first cell and the whole path in the name's description, and the
+    // current row's current cell is the name.
+    void readableNames() {
+        TCVNMainForm form;
+        QDir folder(PathOf(QStringLiteral("names")));
+        for (const char* sub : {"a", "b", "x/y", "w/y"})
+            QVERIFY(folder.mkpath(QLatin1String(sub)));
+        QStringList paths = {MakeFile(QStringLiteral("names/a/setup.exe"), "a"),
+                             MakeFile(QStringLiteral("names/b/setup.exe"), "b"),
+                             MakeFile(QStringLiteral("names/x/y/z.txt"), "x"),
+                             MakeFile(QStringLiteral("names/w/y/z.txt"), "w"),
+                             MakeFile(QStringLiteral("names/solo.txt"), "solo")};
+        QStringList shown = {"a/setup.exe", "b/setup.exe", "x/y/z.txt", "w/y/z.txt", "solo.txt"};
+#ifndef _WIN32
+        paths << MakeFile(QStringLiteral("names/new\nline\x01"), "n");
+        shown << QStringLiteral("new\\nline\\x01");
+#endif
+        Drop(form, paths);
+        const QAbstractItemModel* model = form.FileListView->model();
+        const auto names = [&] {
+            QStringList texts;
+            for (int row = 0; row < model->rowCount(); ++row)
+                texts << model->index(row, TFileListModel::FileNameColumn).data().toString();
+            return texts;
+        };
+        QTRY_COMPARE(names(), shown);
+        const QModelIndex first = model->index(0, TFileListModel::FileNameColumn);
+        QCOMPARE(model->index(0, TFileListModel::RowCaptionColumn).data().toString(),
+                 QStringLiteral("setup.exe"));
+        QCOMPARE(first.data(Qt::AccessibleDescriptionRole).toString(),
+                 QDir::toNativeSeparators(paths[0]));
+        QCOMPARE(form.FileListView->currentIndex(), first);
+
+        form.FileListView->selectionModel()->select(
+            model->index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        form.RemoveItem->trigger();
+        QCOMPARE(names().first(), QStringLiteral("setup.exe"));
+    }
+
+    // The Save dialog offers the list name of the chosen algorithm; a name that stands for
+    // another algorithm is questioned, and the lines saved under it name their algorithm.
+    void saveNameFromTheAlgorithm() {
+        QStringList questions;
+        TFormAnswers answers;
+        answers.Confirm = [&](QWidget*, const QString& name, const QString& text) {
+            questions << name + QLatin1Char(' ') + text;
+            return true;
+        };
+        TCVNMainForm form(nullptr, {}, answers);
+        const QString path = MakeFile(QStringLiteral("named"), "named");
+        ChooseAlgorithm(form, 2);
+        Drop(form, {path});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+
+        QString proposed;
+        QStringList filters;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, &form, [&] {
+            if (!form.SaveDialog->isVisible())
+                return;
+            answer.stop();
+            auto* nameEdit = form.SaveDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = nameEdit->text();
+            filters = form.SaveDialog->nameFilters();
+            form.SaveDialog->setDirectory(FDir.path());
+            nameEdit->setText(QStringLiteral("named.md5"));
+            static_cast<QDialog*>(form.SaveDialog)->accept();
+        });
+        answer.start(10);
+        form.SaveChecksumsItem->trigger();
+        QCOMPARE(proposed, QStringLiteral("SHA256SUMS"));
+        QCOMPARE(filters.first(), QStringLiteral("SHA-256 checksum files (*.sha256 SHA256SUMS)"));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().startsWith(QStringLiteral(
+                     "SaveNameNote The name named.md5 stands for MD5 checksums, but these are "
+                     "SHA-256 checksums.")),
+                 qPrintable(questions.first()));
+        const QString list = PathOf(QStringLiteral("named.md5"));
+        QTRY_VERIFY(QFile::exists(list));
+        QFile saved(list);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(),
+                 "SHA256 (named) = " + RefereeDigest(2, "named").toLower().toLatin1() + "\n");
     }
 
     // The checksum lines of the selected rows, odd names included, are read back by the

@@ -2,6 +2,7 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
+#include "app/HelpWindow.h"
 #include "app/WindowSettings.h"
 #include "hash/Algorithm.h"
 #include "i18n/unitCVNLanguages.h"
@@ -22,11 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -110,6 +113,10 @@ QStringList Texts(const TCVNMainForm& form) {
     for (const QAction* item : form.FileListMenu->actions())
         if (!item->isSeparator())
             texts << item->text();
+    for (const QMenu* menu : {form.FileMenu, form.EditMenu, form.ViewMenu, form.HelpMenu})
+        texts << menu->title();
+    for (const QAction* item : {form.ExitItem, form.ClearListItem, form.HelpItem, form.AboutItem})
+        texts << item->text();
     return texts;
 }
 
@@ -133,8 +140,12 @@ private slots:
         TCVNMainForm form;
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvanth"));
         QVERIFY(!form.windowIcon().isNull());
-        QCOMPARE(form.size(), QSize(610, 336));
-        QCOMPARE(form.minimumSize(), QSize(400, 336));
+        // The menu bar is added above the specified client area, which keeps its minimum.
+        const int bar = form.MainMenu->height();
+        QVERIFY(bar > 0);
+        QCOMPARE(form.minimumSize(), QSize(400, 336 + bar));
+        QVERIFY(form.width() >= 610 && form.height() >= 336 + bar);
+        QCOMPARE(form.MainMenu->geometry(), QRect(0, 0, form.width(), bar));
         QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
         QVERIFY(Item(&form, "AlgorithmGroup", 4)->isChecked());
         QVERIFY(Item(&form, "CaseGroup", 0)->isChecked());
@@ -188,7 +199,15 @@ private slots:
                                            "Open containing &folder",
                                            "&Save checksums...",
                                            "&Remove",
-                                           "Stop"}));
+                                           "Stop",
+                                           "F&ile",
+                                           "&Edit",
+                                           "&View",
+                                           "&Help",
+                                           "E&xit",
+                                           "C&lear list",
+                                           "&Help",
+                                           "&About..."}));
 
         const QAbstractItemModel* list = form.FileListView->model();
         QCOMPARE(list->rowCount(), 0);
@@ -513,7 +532,15 @@ private slots:
                               "&Ordner zeigen",
                               "Prüfsummen s&ichern",
                               "Ent&fernen",
-                              "Halt"}));
+                              "Halt",
+                              "&Akten",
+                              "Ä&ndern",
+                              "An&sicht",
+                              "&Rat",
+                              "Sch&luss",
+                              "Alles &weg",
+                              "&Rat",
+                              "Ü&ber..."}));
         // Never looked up: the hidden column and the window's own title.
         QVERIFY(form.FileListView->model()->headerData(0, Qt::Horizontal).toString().isEmpty());
         QCOMPARE(form.windowTitle(), QStringLiteral("Corvanth"));
@@ -581,44 +608,101 @@ private slots:
         QCOMPARE(form.StopButton->toolTip(), QStringLiteral("Halt (Esc)"));
     }
 
-    void layout_data() {
-        QTest::addColumn<QSize>("requested");
-        QTest::addColumn<QSize>("client");
-        QTest::addColumn<QPoint>("about");
-        QTest::addColumn<QPoint>("exit");
-        QTest::addColumn<QSize>("pages");
-
-        QTest::newRow("as created") << QSize() << QSize(610, 336) << QPoint(489, 295)
-                                    << QPoint(489, 262) << QSize(457, 304);
-        QTest::newRow("below the minimum") << QSize(300, 200) << QSize(400, 336) << QPoint(279, 295)
-                                           << QPoint(279, 262) << QSize(247, 304);
-        QTest::newRow("narrow and tall") << QSize(300, 450) << QSize(400, 450) << QPoint(279, 409)
-                                         << QPoint(279, 376) << QSize(247, 418);
-        QTest::newRow("wider") << QSize(800, 336) << QSize(800, 336) << QPoint(679, 295)
-                               << QPoint(679, 262) << QSize(647, 304);
-        QTest::newRow("taller") << QSize(610, 500) << QSize(610, 500) << QPoint(489, 459)
-                                << QPoint(489, 426) << QSize(457, 468);
+    // At its first start the window shows ten rows and a whole SHA-256 digest beside the
+    // names, and the keyboard starts on the first control of the tab order, not on Exit.
+    void firstStart() {
+        TCVNMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(QApplication::focusWidget() != nullptr);
+        QVERIFY(form.PageControl->isAncestorOf(QApplication::focusWidget()));
+        Item(&form, "AlgorithmGroup", 2)->click();
+        const QTemporaryDir folder;
+        QStringList paths;
+        for (int i = 0; i < 12; ++i) {
+            QFile file(folder.filePath(QStringLiteral("file %1").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            paths << file.fileName();
+        }
+        form.AddPaths(paths);
+        const QAbstractItemModel* list = form.FileListView->model();
+        QTRY_COMPARE(list->index(0, 4).data().toString().size(), 64);
+        const QRect tenth = form.FileListView->visualRect(list->index(9, 2));
+        QVERIFY(tenth.isValid() && tenth.bottom() < form.FileListView->viewport()->height());
+        QVERIFY(form.FileListView->header()->sectionSize(4) >
+                form.FileListView->fontMetrics().horizontalAdvance(
+                    list->index(0, 4).data().toString()));
+        QVERIFY(form.FileListView->header()->sectionSize(2) >= 200);
     }
 
+    // Every command of the context menu is in the menu bar too, with its shortcut; Help shows
+    // the page shipped with the program, in the window's language.
+    void menuBar_data() {
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("English") << QString() << "Checking one download";
+        QTest::newRow("German") << CORVANTH_LANGUAGES_DIR "/0407.txt"
+                                << "Einen Download prüfen";
+    }
+
+    void menuBar() {
+        QFETCH(QString, languageFile);
+        QFETCH(QString, heading);
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        TCVNMainForm form;
+        QList<QAction*> inBar;
+        for (const QMenu* menu : {form.FileMenu, form.EditMenu, form.ViewMenu, form.HelpMenu}) {
+            QVERIFY(form.MainMenu->actions().contains(menu->menuAction()));
+            inBar << menu->actions();
+        }
+        for (QAction* item : form.FileListMenu->actions())
+            QVERIFY2(item->isSeparator() || inBar.contains(item), qPrintable(item->text()));
+        QCOMPARE(form.HelpItem->shortcut(), QKeySequence(Qt::Key_F1));
+
+        form.HelpItem->trigger();
+        auto* help = form.findChild<TCVNHelpForm*>();
+        QVERIFY(help != nullptr && help->isVisible());
+        QVERIFY2(help->PageBrowser->toPlainText().contains(heading),
+                 qPrintable(help->PageBrowser->toPlainText().left(200)));
+        // Asked again, the one window comes forward.
+        form.HelpItem->trigger();
+        QCOMPARE(form.findChildren<TCVNHelpForm*>().size(), 1);
+    }
+
+    void layout_data() {
+        QTest::addColumn<QSize>("requested");
+
+        QTest::newRow("as created") << QSize();
+        QTest::newRow("below the minimum") << QSize(300, 200);
+        QTest::newRow("narrow and tall") << QSize(300, 450);
+        QTest::newRow("wider") << QSize(800, 336);
+        QTest::newRow("taller") << QSize(610, 500);
+    }
+
+    // The buttons keep to the bottom-right corner, the groups to the right edge, the pages fill
+    // the rest; all below the menu bar.
     void layout() {
         QFETCH(QSize, requested);
-        QFETCH(QSize, client);
-        QFETCH(QPoint, about);
-        QFETCH(QPoint, exit);
-        QFETCH(QSize, pages);
 
         TCVNMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int bar = form.MainMenu->height();
+        const QSize client =
+            requested.isValid() ? requested.expandedTo(QSize(400, 336 + bar)) : form.size();
         if (requested.isValid())
             form.resize(requested);
         QTRY_COMPARE(form.size(), client);
+        const QPoint about(client.width() - 121, client.height() - 41);
         QTRY_COMPARE(form.AboutButton->pos(), about);
-        QCOMPARE(form.ExitButton->pos(), exit);
+        QCOMPARE(form.ExitButton->pos(), QPoint(about.x(), about.y() - 33));
+        QCOMPARE(form.MainMenu->geometry(), QRect(0, 0, client.width(), bar));
         // The algorithm group holds the list of further algorithms below its buttons.
-        QCOMPARE(form.AlgorithmGroup->geometry(), QRect(about.x(), 16, 105, 167));
-        QCOMPARE(form.CaseGroup->geometry(), QRect(about.x(), 186, 105, 65));
-        QCOMPARE(form.PageControl->geometry(), QRect(QPoint(16, 16), pages));
+        QCOMPARE(form.AlgorithmGroup->geometry(), QRect(about.x(), 16 + bar, 105, 167));
+        QCOMPARE(form.CaseGroup->geometry(), QRect(about.x(), 186 + bar, 105, 65));
+        QCOMPARE(form.PageControl->geometry(),
+                 QRect(16, 16 + bar, client.width() - 153, client.height() - 32 - bar));
 
         // The pages' own sizes come from the tab control's frame and tabs.
         const int w = form.FileTabSheet->width();
@@ -782,7 +866,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QSize>("size");
 
-        const QSize created(610, 336);
+        const QSize created; // the first size
         QTest::newRow("missing") << QByteArray() << created;
         const char notText[] = "\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00";
         QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created;
@@ -811,7 +895,9 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(QSize, size);
 
+        const QSize first = TCVNMainForm().size();
         const QString fileName = TSettingsSandbox::FileName();
+        QFile::remove(fileName); // what that window saved
         if (!content.isEmpty()) {
             QVERIFY(QDir().mkpath(QFileInfo(fileName).path()));
             QFile file(fileName);
@@ -825,7 +911,8 @@ private slots:
         QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
         QVERIFY(!form.isMaximized());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const QSize expected = size.boundedTo(screen.size()).expandedTo(form.minimumSize());
+        const QSize expected =
+            size.isValid() ? size.boundedTo(screen.size()).expandedTo(form.minimumSize()) : first;
         QCOMPARE(form.size(), expected);
         QVERIFY(qAbs(form.geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(form.geometry().center().y() - screen.center().y()) <= 1 ||
