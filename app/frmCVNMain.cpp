@@ -811,6 +811,18 @@ void TCVNMainForm::UpdateStopButton() {
     StopAction->setEnabled(StopButton->isEnabled());
 }
 
+void TCVNMainForm::changeEvent(QEvent* event) {
+    TCVNBaseForm::changeEvent(event);
+    // The focus frame shows from the first activation, as after a Tab key, so that the user
+    // sees where the keys go; styles draw it only once the keyboard has moved the focus.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FFocusShown) {
+        FFocusShown = true;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focus = focusWidget())
+            focus->update();
+    }
+}
+
 void TCVNMainForm::resizeEvent(QResizeEvent* event) {
     TCVNBaseForm::resizeEvent(event);
     FormResize();

@@ -138,6 +138,7 @@ public:
     void UpdateTextComparison();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -257,6 +258,7 @@ private:
 
     TFormAnswers FAnswers;
     bool FStatusWidened = false;
+    bool FFocusShown = false;
     QTimer* FStatusSettle;
     // Made when Help is first asked for; a window of its own, kept open beside this one.
     TCVNHelpForm* FHelpWindow = nullptr;

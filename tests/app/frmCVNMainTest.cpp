@@ -614,8 +614,12 @@ private slots:
         TCVNMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(QApplication::focusWidget() != nullptr);
         QVERIFY(form.PageControl->isAncestorOf(QApplication::focusWidget()));
+        // Its frame shows, as after a Tab key.
+        QVERIFY(form.testAttribute(Qt::WA_KeyboardFocusChange));
         Item(&form, "AlgorithmGroup", 2)->click();
         const QTemporaryDir folder;
         QStringList paths;
