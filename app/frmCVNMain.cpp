@@ -11,6 +11,7 @@
 #include "filelist/CVNInfo.h"
 #include "filelist/FileList.h"
 #include "filelist/FileListModel.h"
+#include "filelist/SystemNames.h"
 #include "platform/TextEncoding.h"
 #include "sums/PastedDigest.h"
 #include "sums/SumAlgorithms.h"
@@ -937,13 +938,13 @@ void TCVNMainForm::AddButtonClick() {
     if (OpenDialog->exec() != QDialog::Accepted)
         return;
     FAddFolder = OpenDialog->directory().absolutePath();
-    AddPaths(OpenDialog->selectedFiles());
+    AddPaths(RecoveredNames(OpenDialog->selectedFiles()));
 }
 
 void TCVNMainForm::WMDropFiles(QDropEvent* event) {
     QStringList names;
     for (const QUrl& url : event->mimeData()->urls()) {
-        const QString name = url.toLocalFile();
+        const QString name = NameOfFileUrl(url);
         if (!name.isEmpty())
             names << name;
     }
@@ -988,14 +989,14 @@ void TCVNMainForm::AddFolderItemClick() {
         FolderDialog->setDirectory(FAddFolder);
     if (FolderDialog->exec() != QDialog::Accepted)
         return;
-    AddPaths(FolderDialog->selectedFiles());
+    AddPaths(RecoveredNames(FolderDialog->selectedFiles()));
 }
 
 void TCVNMainForm::VerifyItemClick() {
     PageControl->setCurrentWidget(FileTabSheet);
     if (VerifyDialog->exec() != QDialog::Accepted)
         return;
-    for (const QString& name : VerifyDialog->selectedFiles())
+    for (const QString& name : RecoveredNames(VerifyDialog->selectedFiles()))
         FileList->VerifySumFile(name);
 }
 
@@ -1231,7 +1232,7 @@ void TCVNMainForm::SaveChecksumsItemClick() {
     for (;;) {
         if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
             return;
-        const QString list = SaveDialog->selectedFiles().first();
+        const QString list = RecoveredName(SaveDialog->selectedFiles().first());
         if (SaveNameFits(list)) {
             FileList->Save(list, rows);
             return;

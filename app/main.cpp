@@ -1,4 +1,5 @@
 #include "app/frmCVNMain.h"
+#include "filelist/SystemNames.h"
 #include "i18n/unitCVNLanguages.h"
 
 #include <QApplication>
@@ -15,8 +16,9 @@ int main(int argc, char* argv[]) {
 
     auto mainForm = std::make_unique<TCVNMainForm>();
     mainForm->show();
-    // Files and folders named on the command line are added as if dropped.
-    QStringList paths = QApplication::arguments().mid(1);
+    // Files and folders named on the command line are added as if dropped, with their names'
+    // bytes kept.
+    const QStringList paths = NamesOfArguments(argc, argv);
     if (!paths.isEmpty())
         mainForm->AddPaths(paths);
     const int result = QApplication::exec();

@@ -5,6 +5,7 @@
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileNameBytes.h"
+#include "filelist/SystemNames.h"
 #include "i18n/unitCVNLanguages.h"
 #include "worker/FileWork.h"
 
@@ -550,6 +551,32 @@ private slots:
         form.CleanUpButton->click();
         form.AddPaths({list});
         QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("OK"), names.size()));
+    }
+
+    // Such names come in whole from the command line, a drop and Qt's file dialogs (which give
+    // each byte that is not UTF-8 as U+FFFD), in a folder whose name is not UTF-8 either.
+    void namesThatAreNotTextEnterWhole() {
+        const QByteArray top = QFile::encodeName(PathOf(QStringLiteral("entering")));
+        const QByteArray folder = top + "/sub\xFF";
+        std::filesystem::create_directories(folder.toStdString());
+        const auto remove = qScopeGuard([&] { std::filesystem::remove_all(top.toStdString()); });
+        const QByteArray file = folder + "/inv\xFF\xFEutf8";
+        for (const QByteArray& path : {file, folder + "/twin\xFE", folder + "/twin\xFD"})
+            std::ofstream(path.toStdString(), std::ios::binary) << "bytes";
+        const QString name = NameOfBytes(file.toStdString());
+
+        QCOMPARE(RecoveredName(QString::fromUtf8(file)), name);
+        // Two entries that show alike: the dialog's name is left as it is.
+        const QString twin = QString::fromUtf8(folder + "/twin\xFE");
+        QCOMPARE(RecoveredName(twin), twin);
+        const char* argv[] = {"corvanth", file.constData()};
+        QCOMPARE(NamesOfArguments(2, argv), QStringList({name}));
+
+        TCVNMainForm form;
+        DropUrls(form, {QUrl::fromEncoded("file://" + file.toPercentEncoding("/"))});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        QCOMPARE(List(form)->Info(0)->FileName, name);
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, "bytes"));
     }
 #endif
 
