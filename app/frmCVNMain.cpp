@@ -944,6 +944,12 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
         hint += QLatin1Char('\n') +
                 Translate(QStringLiteral("VerifyComputed"), QStringLiteral("Calculated: %1"))
                     .arg(digest);
+    if (!digest.isEmpty() && info.ExpectedSize && info.FoundSize != info.ExpectedSize)
+        hint += QLatin1Char('\n') +
+                Translate(QStringLiteral("VerifySize"),
+                          QStringLiteral("Size: %1 bytes; the checksum file says %2 bytes"))
+                    .arg(info.FoundSize ? QString::number(*info.FoundSize) : QStringLiteral("?"))
+                    .arg(*info.ExpectedSize);
     else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
         hint += QLatin1Char('\n') + info.FailureReason;
     return hint;
