@@ -45,6 +45,25 @@ std::optional<std::string> Unescaped(std::string_view text) {
     return result;
 }
 
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "Hash: SHA256", "Version: ...": a header of OpenPGP armour.
+bool IsArmourHeader(std::string_view line) {
+    const std::size_t colon = line.find(": ");
+    return colon != std::string_view::npos && colon > 0 &&
+           std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                       [](char c) { return IsAsciiAlphanumeric(c) || c == '-'; });
+}
+
+// A line of an armoured block's base64 body, or its "=CRC" line.
+bool IsArmourBody(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        return IsAsciiAlphanumeric(c) || c == '+' || c == '/' || c == '=';
+    });
+}
+
 char At(std::string_view text, std::size_t i) {
     return i < text.size() ? text[i] : '\0';
 }
@@ -98,20 +117,31 @@ std::optional<std::uint64_t> TSumParser::TakeUnfinished() {
 }
 
 // Whether the line is to be read: false for armour. A dash-escaped line of a clear-signed list
-// loses its escape.
+// loses its escape. A line that cannot belong to the armour around it ends that armour and is
+// read, so that a header without its empty line, or a block cut short, hides no lines.
 bool TSumParser::PassArmour(std::string_view& text) {
     std::string_view trimmed = text;
     while (!trimmed.empty() && IsWhite(trimmed.back()))
         trimmed.remove_suffix(1);
     switch (Armour) {
     case TArmour::Header: // "Hash: SHA256" and the like, up to the first empty line
-        if (trimmed.empty())
+        if (trimmed.empty()) {
             Armour = TArmour::Signed;
-        return false;
+            return false;
+        }
+        if (IsArmourHeader(trimmed))
+            return false;
+        Armour = TArmour::Signed;
+        break;
     case TArmour::Block:
-        if (trimmed.starts_with("-----END PGP "))
+        if (trimmed.starts_with("-----END PGP ")) {
             Armour = TArmour::None;
-        return false;
+            return false;
+        }
+        if (trimmed.empty() || IsArmourHeader(trimmed) || IsArmourBody(trimmed))
+            return false;
+        Armour = TArmour::None;
+        break;
     case TArmour::None:
     case TArmour::Signed:
         break;

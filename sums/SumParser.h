@@ -22,8 +22,9 @@
 //                                         the list's name or the user gives the algorithm)
 // Lines starting with '#' and empty lines are passed over; "# NAME: SIZE bytes" gives the size of
 // NAME's file for the entries after it. So are OpenPGP armour lines: the header of a clear-signed
-// list, its signature, and other armoured blocks; dash-escaped lines inside a clear-signed list
-// are unescaped. Digests may be in either case.
+// list, its signature, and other armoured blocks (a line that cannot be armour ends them and is
+// read); dash-escaped lines inside a clear-signed list are unescaped. Digests may be in either
+// case.
 
 struct TSumEntry {
     std::string Digest; // as written

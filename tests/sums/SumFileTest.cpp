@@ -176,21 +176,22 @@ TEST(SumParser, ReadsEveryFormat) {
         {"a clear-signed list: armour passed over, dash escapes taken off, sizes kept",
          "x-CHECKSUM",
          {},
-         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n" + M + "  in the header\n\n" +
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\nComment: x\n\n"s +
              "# a: 12 bytes\n# b: 3 bytes \n# other comment\nSHA256 (a) = " + S2 + "\n- " + M +
-             "  - dashed\n" + M + "  b\n-----BEGIN PGP SIGNATURE-----\n\n" + M +
-             "  in the signature\n-----END PGP SIGNATURE-----\n" + M + "  after\n- " + M +
-             "  dash outside\n",
+             "  - dashed\n" + M + "  b\n-----BEGIN PGP SIGNATURE-----\n\niQIzBAEB+/\n=Jd4q\n" +
+             "-----END PGP SIGNATURE-----\n" + M + "  after\n- " + M + "  dash outside\n",
          {"sha256 " + S2 + " a [12 bytes]", "md5 " + M + " - dashed", "md5 " + M + " b [3 bytes]",
           "md5 " + M + " after", "improper"}},
-        {"an armoured block of any kind, and one that never ends",
+        {"an armoured block of any kind; a header without its empty line and a block cut short "
+         "hide no lines",
          "list",
          {},
-         "-----BEGIN PGP PUBLIC KEY BLOCK-----\n" + M +
-             "  key\n-----END PGP PUBLIC KEY "
-             "BLOCK-----\n" +
-             M + "  a\n-----BEGIN PGP SIGNATURE-----\n" + M + "  b\n",
-         {"md5 " + M + " a"}},
+         "-----BEGIN PGP PUBLIC KEY BLOCK-----\nVersion: x\n\nmQINBF+/=\n=Jd4q\n-----END PGP "
+         "PUBLIC "
+         "KEY BLOCK-----\n" +
+             M + "  a\n-----BEGIN PGP SIGNATURE-----\niQIz\n" + M + "  b\n" +
+             "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n" + M + "  c\n",
+         {"md5 " + M + " a", "md5 " + M + " b", "md5 " + M + " c"}},
         {"a digest alone is the file named like the list",
          "dir/x.tar.gz.SHA256",
          {},
