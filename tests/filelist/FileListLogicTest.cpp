@@ -315,6 +315,44 @@ private slots:
         QCOMPARE(other.Info(0).Digests[TAlgorithm::SHA256].toLower().toLatin1(),
                  text.mid(text.indexOf(") = ") + 4, 64));
         QCOMPARE(otherNotes.size(), 0);
+
+        // Every published list given at once, as a desktop opens them: no note, every file there
+        // OK, and the images the lists name but nobody downloaded here Missing.
+        TFileList all;
+        QSignalSpy allNotes(&all, &TFileList::SumFileRead);
+        QStringList lists;
+        for (const char* name : {"fedora/Fedora-Workstation-40-1.14-x86_64-CHECKSUM",
+                                 "rocky/CHECKSUM",
+                                 "rocky/Rocky-9.4-x86_64-minimal.iso.CHECKSUM",
+                                 "debian/SHA256SUMS",
+                                 "debian/SHA512SUMS",
+                                 "ubuntu/SHA256SUMS",
+                                 "kali/SHA256SUMS",
+                                 "openwrt/sha256sums",
+                                 "arch/sha256sums.txt",
+                                 "arch/b2sums.txt",
+                                 "freebsd/CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64",
+                                 "freebsd/CHECKSUM.SHA256-FreeBSD-14.1-RELEASE-amd64",
+                                 "node/SHASUMS256.txt",
+                                 "node/SHASUMS256.txt.asc",
+                                 "kernel/sha256sums.asc",
+                                 "apache/apache-tomcat-10.1.24-src.tar.gz.sha512",
+                                 "apache/commons-io-2.16.1-bin.tar.gz.sha512",
+                                 "apache/apache-ant-1.10.14-bin.tar.gz.sha512",
+                                 "apache/httpd-2.4.59.tar.bz2.sha256",
+                                 "maven/commons-lang3-3.14.0.jar.sha1",
+                                 "maven/commons-lang3-3.14.0.jar.md5",
+                                 "single/rust-1.79.0-x86_64-unknown-linux-gnu.tar.gz.sha256",
+                                 "single/LibreOffice_24.2.4_Linux_x86-64_deb.tar.gz.sha256",
+                                 "single/vlc-3.0.21-win64.exe.sha256"})
+            lists << layouts + QLatin1Char('/') + QLatin1String(name);
+        all.AddPaths(lists);
+        QCOMPARE(all.Count(), 35);
+        QTRY_COMPARE(all.Verdicts().Pending, 0);
+        QCOMPARE(all.Verdicts().OK, 31);
+        QCOMPARE(all.Verdicts().Mismatch, 0);
+        QCOMPARE(all.Verdicts().Missing, 4);
+        QCOMPARE(allNotes.size(), 0);
     }
 
     // A save waits for the digests it writes, tells how many it waits for, and writes the list
