@@ -12,6 +12,7 @@
 #include "filelist/FileListModel.h"
 #include "platform/TextEncoding.h"
 #include "sums/PastedDigest.h"
+#include "sums/SumAlgorithms.h"
 #include "ui_frmCVNMain.h"
 
 #include <QAction>
@@ -184,7 +185,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     FolderDialog->setOption(QFileDialog::ShowDirsOnly);
     VerifyDialog = new QFileDialog(this);
     VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
-    // Every list name and extension of the table.
+    // Every list name and extension of the table, and the names of lists of tagged lines.
     QStringList patterns;
     for (const TAlgorithmInfo& row : Algorithms()) {
         for (const std::string_view extension : row.Extensions)
@@ -192,6 +193,8 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
         for (const std::string_view name : row.ListNames)
             patterns << QString::fromUtf8(name).toUpper() + QLatin1Char('*');
     }
+    for (const std::string_view pattern : TaggedListPatterns)
+        patterns << QString::fromUtf8(pattern);
     VerifyDialog->setNameFilters(
         {QStringLiteral("Checksum files (%1)").arg(patterns.join(QLatin1Char(' '))),
          QStringLiteral("All Files(*.*) (*)")});

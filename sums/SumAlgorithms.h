@@ -47,3 +47,6 @@ struct TSumFileHint {
 // lacks (MD4SUMS, *.rmd160...) are Unsupported. A detached signature (*.gpg, *.sig, *.sign) is
 // no list, whatever it signs.
 TSumFileHint SumFileHintOfName(std::string_view path);
+
+// The names of lists of tagged lines, whatever their algorithm, as file dialogs' patterns.
+inline constexpr std::string_view TaggedListPatterns[] = {"CHECKSUM*", "*-CHECKSUM", "*.CHECKSUM"};
