@@ -326,8 +326,10 @@ private:
                     std::error_code error;
                     const std::uintmax_t size = fs::file_size(PathOfArgument(name), error);
                     if (!error && size != *item.Entry->Size) {
-                        Complain(name, std::to_string(size) + " bytes, the list says " +
-                                           std::to_string(*item.Entry->Size) + " bytes");
+                        // A verdict's reason: silent with --status, as the verdict is.
+                        if (!status)
+                            Complain(name, std::to_string(size) + " bytes, the list says " +
+                                               std::to_string(*item.Entry->Size) + " bytes");
                         match = false;
                     }
                 }

@@ -852,7 +852,9 @@ TEST_F(SumProgram, PublishedListsThePeersStumbleOver) {
                                  ": 27 bytes, the list says 2295853056 bytes\n"
                                  "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
     EXPECT_EQ(wrongSize.Status, 1);
-    EXPECT_EQ(Run({"-c", "--status", "Fedora-CHECKSUM"}, {}, {}, folder).Status, 1);
+    const TRun silent = Run({"-c", "--status", "Fedora-CHECKSUM"}, {}, {}, folder);
+    EXPECT_EQ(silent.Out + silent.Err, "");
+    EXPECT_EQ(silent.Status, 1);
 }
 
 TEST_F(SumProgram, StandardCRC32LinesOfAnotherToolAreAccepted) {
