@@ -200,7 +200,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers an
     FolderDialog->setOption(QFileDialog::ShowDirsOnly);
     VerifyDialog = new QFileDialog(this);
     VerifyDialog->setFileMode(QFileDialog::ExistingFiles);
-    // Every list name and extension of the table.
+    // Every list name and extension of the table, and the names of lists of tagged lines.
     QStringList patterns;
     for (const TAlgorithmInfo& row : Algorithms()) {
         for (const std::string_view extension : row.Extensions)
@@ -208,6 +208,8 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers an
         for (const std::string_view name : row.ListNames)
             patterns << QString::fromUtf8(name).toUpper() + QLatin1Char('*');
     }
+    for (const std::string_view pattern : TaggedListPatterns)
+        patterns << QString::fromUtf8(pattern);
     VerifyDialog->setNameFilters(
         {QStringLiteral("Checksum files (%1)").arg(patterns.join(QLatin1Char(' '))),
          QStringLiteral("All Files(*.*) (*)")});
@@ -1071,6 +1073,12 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
         hint += QLatin1Char('\n') +
                 Translate(QStringLiteral("VerifyComputed"), QStringLiteral("Calculated: %1"))
                     .arg(digest);
+    if (!digest.isEmpty() && info.ExpectedSize && info.FoundSize != info.ExpectedSize)
+        hint += QLatin1Char('\n') +
+                Translate(QStringLiteral("VerifySize"),
+                          QStringLiteral("Size: %1 bytes; the checksum file says %2 bytes"))
+                    .arg(info.FoundSize ? QString::number(*info.FoundSize) : QStringLiteral("?"))
+                    .arg(*info.ExpectedSize);
     else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
         hint += QLatin1Char('\n') + info.FailureReason;
     return hint;

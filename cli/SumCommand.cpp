@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t UTF8CodePage = 65001;
+#ifdef _WIN32
+constexpr const char* FolderSeparators = "/\\";
+#else
+constexpr const char* FolderSeparators = "/";
+#endif
 
 // Messages for standard error that belong between two results, kept with the number of inputs
 // before them so that they come out in their place however the inputs are hashed.
@@ -219,6 +224,8 @@ private:
             typeAlgorithm ? std::string(SumTag(*typeAlgorithm)) + " " : std::string();
 
         TSumParser parser(hint, chosen, fromStandardInput, Options.Bits);
+        const std::string listFolder =
+            operand.substr(0, operand.find_last_of(FolderSeparators) + 1);
         TSumLineReader reader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
@@ -242,25 +249,32 @@ private:
             try {
                 TSumRawLine line;
                 TSumEntry entry;
+                const auto noteImproper = [&](std::uint64_t number) {
+                    ++improper;
+                    if (warn)
+                        item.Notes.push_back(std::string(SumProgramName) + ": " +
+                                             QuotedName(listName) + ": " + std::to_string(number) +
+                                             ": improperly formatted " + type + "checksum line\n");
+                };
                 while (item.Notes.size() < MaxNotesInPlace) {
                     // Verdicts so far are shown before the list is waited for.
                     if (!reader.Ready())
                         Out.flush();
-                    if (!reader.Next(line))
+                    if (!reader.Next(line)) {
+                        parser.Finish();
+                        if (const std::optional<std::uint64_t> number = parser.TakeUnfinished())
+                            noteImproper(*number);
                         break;
+                    }
                     const TSumLineKind kind = parser.Parse(line, entry);
+                    if (const std::optional<std::uint64_t> number = parser.TakeUnfinished())
+                        noteImproper(*number);
                     if (kind == TSumLineKind::Entry) {
                         item.Entry = std::move(entry);
                         break;
                     }
-                    if (kind == TSumLineKind::Improper) {
-                        ++improper;
-                        if (warn)
-                            item.Notes.push_back(
-                                std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
-                                std::to_string(line.Number) + ": improperly formatted " + type +
-                                "checksum line\n");
-                    }
+                    if (kind == TSumLineKind::Improper)
+                        noteImproper(line.Number);
                 }
             } catch (const std::system_error&) {
                 readFailed = true;
@@ -270,6 +284,9 @@ private:
             THashInput input;
             if (item.Entry) {
                 ++entries;
+                // The file a digest alone stands for lies beside the list, wherever we run.
+                if (item.Entry->BesideList)
+                    item.Entry->Name = listFolder + item.Entry->Name;
                 input = {item.Entry->Name, item.Entry->Algorithm, item.Entry->Bits,
                          item.Entry->NameTooLong};
             } else {
@@ -303,7 +320,19 @@ private:
                     return;
                 }
                 const std::string& expected = item.Entry->Digest;
-                const bool match = SameTextAscii<char>(outcome.Digest, expected);
+                bool match = SameTextAscii<char>(outcome.Digest, expected);
+                if (item.Entry->Size) {
+                    // A size the list gives is checked too; one that differs fails the line.
+                    std::error_code error;
+                    const std::uintmax_t size = fs::file_size(PathOfArgument(name), error);
+                    if (!error && size != *item.Entry->Size) {
+                        // A verdict's reason: silent with --status, as the verdict is.
+                        if (!status)
+                            Complain(name, std::to_string(size) + " bytes, the list says " +
+                                               std::to_string(*item.Entry->Size) + " bytes");
+                        match = false;
+                    }
+                }
                 (match ? matched : mismatched) += 1;
                 if (!status && (!match || !quiet))
                     Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';

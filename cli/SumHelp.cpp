@@ -56,6 +56,10 @@ xxh64, 32 md5, 40 sha1, 56 sha224, 64 sha256, 96 sha384, 128 sha512. A
 blake2b or blake3 line's length is its digest's. xxh3 lines are written
 tagged, as xxhsum writes them.
 Names are opened as written, relative to the current folder.
+Also read: a digest alone (x.iso.sha256 holds the digest of x.iso, beside it),
+and gpg --print-md output where the file's name gives the algorithm. Comments,
+and the armour and signature of a clear-signed list, are passed over, even
+with --strict; "# NAME: SIZE bytes" comments are checked against the files.
 
 crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged
 @CRC32TAG@); crc32-iso is the CRC-32 of other tools and .sfv files

@@ -15,6 +15,8 @@ TCVNInfo::TVerdict TCVNInfo::Verdict() const {
     const QString& digest = Digests[*ExpectedAlgorithm];
     if (digest.isEmpty())
         return NoVerdict;
+    if (ExpectedSize && FoundSize != ExpectedSize)
+        return VerdictMismatch;
     return digest.compare(ExpectedDigest, Qt::CaseInsensitive) == 0 ? VerdictOK : VerdictMismatch;
 }
 

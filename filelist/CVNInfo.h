@@ -29,6 +29,10 @@ struct TCVNInfo {
     QString ExpectedDigest;
     // The listed file did not exist: reported, never hashed.
     bool FileMissing = false;
+    // The file's size as the list's comment gives it, and as found once the line's digest is
+    // known; a size that differs is a mismatch whatever the digest.
+    std::optional<uint64_t> ExpectedSize;
+    std::optional<uint64_t> FoundSize;
 
     // Why the last attempt failed, in the system's words.
     QString FailureReason;

@@ -2,8 +2,8 @@
 
 #include "filelist/FileListModel.h"
 #include "filelist/FileNameBytes.h"
-#include "sums/AtomicFile.h"
 #include "platform/PathNames.h"
+#include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumFile.h"
@@ -39,8 +39,7 @@ std::filesystem::path NativePath(const QString& name) {
 }
 
 bool IsSumFile(const QString& name) {
-    const TSumFileHint hint = SumFileHintOfName(BytesOfName(name));
-    return (hint.SFV || hint.Algorithm || !hint.Unsupported.empty()) && QFileInfo(name).isFile();
+    return SumFileHintOfName(BytesOfName(name)).List && QFileInfo(name).isFile();
 }
 
 // Whether the file is known not to be there; a folder on the way that cannot be searched is a
@@ -202,6 +201,7 @@ void TFileList::VerifySumFile(const QString& name) {
         info->FileName = ShownPath(path);
         info->ExpectedAlgorithm = entry.Algorithm;
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+        info->ExpectedSize = entry.Size;
         info->Wanted.Add(FChosen);
         info->Wanted.Add(entry.Algorithm);
         // A file that is not there is reported, not tried again.
@@ -267,6 +267,12 @@ void TFileList::StoreEvents() {
             break;
         case TFileEvent::Finished:
             info.Digests[event.Algorithm] = QString::fromStdString(event.Text);
+            if (info.ExpectedSize && info.ExpectedAlgorithm == event.Algorithm) {
+                std::error_code error;
+                const std::uintmax_t size =
+                    std::filesystem::file_size(NativePath(info.FileName), error);
+                info.FoundSize = error ? std::nullopt : std::optional<uint64_t>(size);
+            }
             info.FailureReason.clear();
             info.Status = TCVNInfo::StatusWaiting;
             RefreshInfoStatus(info);

@@ -25,8 +25,8 @@ bool OneLine(const std::string& text) {
     return text.find_first_of("\n\r", 0) == std::string::npos;
 }
 
-constexpr const char* FileNames[] = {"list",      "SHA256SUMS", "x.md5",
-                                     "files.sfv", "B2SUMS",     "b3sums.txt"};
+constexpr const char* FileNames[] = {"list",   "SHA256SUMS", "x.md5",      "files.sfv",
+                                     "B2SUMS", "b3sums.txt", "x-CHECKSUM", "x.tar.gz.sha512"};
 
 // A row of the algorithm table, picked by a byte.
 TAlgorithm AlgorithmOfByte(uint8_t byte) {

@@ -10,6 +10,11 @@ namespace {
 
 // The extension of checksum files in the SFV layout.
 constexpr std::string_view SFVExtension = "sfv";
+// The name of lists in the tagged layout, whatever their algorithm: alone, as an extension, or
+// after a hyphen (NAME-CHECKSUM).
+constexpr std::string_view TaggedListName = "checksum";
+// Extensions of signatures kept beside the list they sign.
+constexpr std::string_view SignatureExtensions[] = {"gpg", "sig", "sign"};
 
 bool Holds(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -57,19 +62,40 @@ TSumFileHint SumFileHintOfName(std::string_view path) {
                                            : std::string_view(name).substr(lastDot + 1);
 
     TSumFileHint hint;
+    if (Holds(SignatureExtensions, extension))
+        return hint;
     hint.SFV = extension == SFVExtension;
     // The layout's extension decides alone; otherwise a list name wins over an extension.
     for (const TAlgorithmInfo& row : Algorithms())
         if (Holds(row.Extensions, extension))
             hint.Algorithm = row.Id;
+    if (hint.Algorithm && !hint.SFV) {
+        const std::string_view original =
+            slash == std::string_view::npos ? path : path.substr(slash + 1);
+        hint.Beside = std::string(original.substr(0, lastDot));
+    }
     if (!hint.SFV)
         for (const TAlgorithmInfo& row : Algorithms())
             if (Holds(row.ListNames, stem))
                 hint.Algorithm = row.Id;
+    if (stem == TaggedListName && firstDot != std::string::npos) {
+        // CHECKSUM.SHA512-FreeBSD-14.0-RELEASE-amd64: the algorithm before the first hyphen.
+        const std::string_view after = std::string_view(name).substr(firstDot + 1);
+        const std::string_view word = after.substr(0, after.find_first_of("-."));
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (Holds(row.Extensions, word))
+                hint.Algorithm = row.Id;
+    }
+    const bool hyphenTagged = name.size() > TaggedListName.size() &&
+                              name.ends_with(TaggedListName) &&
+                              name[name.size() - TaggedListName.size() - 1] == '-';
+    hint.List =
+        hint.Algorithm || stem == TaggedListName || extension == TaggedListName || hyphenTagged;
     if (hint.Algorithm)
         return hint;
     hint.Unsupported = MissingAlgorithmOfListName(stem);
     if (hint.Unsupported.empty() && !extension.empty())
         hint.Unsupported = MissingAlgorithmOfListName(extension);
+    hint.List = hint.List || !hint.Unsupported.empty();
     return hint;
 }

@@ -31,12 +31,22 @@ std::optional<TTagMatch> TagAtStart(std::string_view text);
 
 // How a checksum file's name says its lines are to be read.
 struct TSumFileHint {
+    bool List = false;                   // the name is one of a checksum list
     bool SFV = false;                    // "NAME CRC" lines, standard CRC-32 (*.sfv)
     std::optional<TAlgorithm> Algorithm; // the algorithm the name stands for, if any
     std::string_view Unsupported;        // an algorithm the name stands for that we lack
+    // The file a line holding a digest alone stands for: the list's last component without its
+    // extension (x.tar.gz for x.tar.gz.sha512), where that extension names an algorithm.
+    std::string Beside;
 };
 
 // Judged by the last component of the path, in either case, from the table's list names (the
 // part before the first dot, so SHA256SUMS.asc too) and extensions (*.sha256); *.sfv files are
-// in the SFV layout. Names of algorithms this program lacks (B2SUMS, *.b2...) are Unsupported.
+// in the SFV layout. Lists whose lines are tagged name no algorithm: CHECKSUM, *-CHECKSUM and
+// *.CHECKSUM; CHECKSUM.SHA512-... names one after its dot. Names of algorithms this program
+// lacks (MD4SUMS, *.rmd160...) are Unsupported. A detached signature (*.gpg, *.sig, *.sign) is
+// no list, whatever it signs.
 TSumFileHint SumFileHintOfName(std::string_view path);
+
+// The names of lists of tagged lines, whatever their algorithm, as file dialogs' patterns.
+inline constexpr std::string_view TaggedListPatterns[] = {"CHECKSUM*", "*-CHECKSUM", "*.CHECKSUM"};

@@ -12,8 +12,14 @@ TSumFileContent ReadSumLines(TSumLineReader& reader, TSumParser& parser) {
     try {
         TSumRawLine line;
         TSumEntry entry;
+        const auto noteUnfinished = [&] {
+            if (const std::optional<std::uint64_t> number = parser.TakeUnfinished())
+                content.Improper.push_back({*number, content.Entries.size()});
+        };
         while (reader.Next(line)) {
-            switch (parser.Parse(line, entry)) {
+            const TSumLineKind kind = parser.Parse(line, entry);
+            noteUnfinished();
+            switch (kind) {
             case TSumLineKind::Entry:
                 content.Entries.push_back(std::move(entry));
                 break;
@@ -24,6 +30,8 @@ TSumFileContent ReadSumLines(TSumLineReader& reader, TSumParser& parser) {
                 break;
             }
         }
+        parser.Finish();
+        noteUnfinished();
     } catch (const std::system_error&) {
         content.ReadFailed = true;
     }

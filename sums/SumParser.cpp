@@ -1,6 +1,7 @@
 #include "sums/SumParser.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -44,6 +45,25 @@ std::optional<std::string> Unescaped(std::string_view text) {
     return result;
 }
 
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "Hash: SHA256", "Version: ...": a header of OpenPGP armour.
+bool IsArmourHeader(std::string_view line) {
+    const std::size_t colon = line.find(": ");
+    return colon != std::string_view::npos && colon > 0 &&
+           std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon),
+                       [](char c) { return IsAsciiAlphanumeric(c) || c == '-'; });
+}
+
+// A line of an armoured block's base64 body, or its "=CRC" line.
+bool IsArmourBody(std::string_view line) {
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        return IsAsciiAlphanumeric(c) || c == '+' || c == '/' || c == '=';
+    });
+}
+
 char At(std::string_view text, std::size_t i) {
     return i < text.size() ? text[i] : '\0';
 }
@@ -53,20 +73,206 @@ char At(std::string_view text, std::size_t i) {
 TSumParser::TSumParser(const TSumFileHint& hint, std::optional<TAlgorithm> chosen,
                        bool fromStandardInput, int chosenBits)
     : SFV(hint.SFV), Named(hint.Algorithm), Chosen(chosen), ChosenBits(chosenBits),
-      FromStandardInput(fromStandardInput) {}
+      FromStandardInput(fromStandardInput), Beside(hint.Beside) {}
 
 TSumLineKind TSumParser::Parse(const TSumRawLine& line, TSumEntry& entry) {
-    const std::string_view text = line.Text;
-    Line = text;
+    std::string_view text = line.Text;
     Cut = line.Overlong ? line.CutAt : std::string_view::npos;
+    if (!PassArmour(text))
+        return TSumLineKind::Ignored;
+    if (Cut != std::string_view::npos)
+        Cut -= line.Text.size() - text.size(); // a dash escape taken off
+    Line = text;
+    std::optional<TSumLineKind> kind;
+    if (Wrapped) {
+        kind = ContinueWrapped(text, entry);
+        if (!kind) {
+            Unfinished = WrappedLine;
+            Wrapped.reset();
+        }
+    }
+    if (!kind) {
+        entry.BesideList = false;
+        kind = ParseLine(text, entry);
+        if (Wrapped)
+            WrappedLine = line.Number;
+        else if (*kind == TSumLineKind::Ignored && text.starts_with('#'))
+            TakeSizeComment(text.substr(1));
+    }
+    if (*kind == TSumLineKind::Entry) {
+        const auto size = Sizes.find(entry.Name);
+        entry.Size = size == Sizes.end() ? std::nullopt : std::optional(size->second);
+    }
+    return *kind;
+}
+
+void TSumParser::Finish() {
+    if (Wrapped)
+        Unfinished = WrappedLine;
+    Wrapped.reset();
+}
+
+std::optional<std::uint64_t> TSumParser::TakeUnfinished() {
+    return std::exchange(Unfinished, std::nullopt);
+}
+
+// Whether the line is to be read: false for armour. A dash-escaped line of a clear-signed list
+// loses its escape. A line that cannot belong to the armour around it ends that armour and is
+// read, so that a header without its empty line, or a block cut short, hides no lines.
+bool TSumParser::PassArmour(std::string_view& text) {
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && IsWhite(trimmed.back()))
+        trimmed.remove_suffix(1);
+    switch (Armour) {
+    case TArmour::Header: // "Hash: SHA256" and the like, up to the first empty line
+        if (trimmed.empty()) {
+            Armour = TArmour::Signed;
+            return false;
+        }
+        if (IsArmourHeader(trimmed))
+            return false;
+        Armour = TArmour::Signed;
+        break;
+    case TArmour::Block:
+        if (trimmed.starts_with("-----END PGP ")) {
+            Armour = TArmour::None;
+            return false;
+        }
+        if (trimmed.empty() || IsArmourHeader(trimmed) || IsArmourBody(trimmed))
+            return false;
+        Armour = TArmour::None;
+        break;
+    case TArmour::None:
+    case TArmour::Signed:
+        break;
+    }
+    if (Armour == TArmour::None && trimmed == "-----BEGIN PGP SIGNED MESSAGE-----") {
+        Armour = TArmour::Header;
+        return false;
+    }
+    if (trimmed.starts_with("-----BEGIN PGP ")) {
+        Armour = TArmour::Block;
+        return false;
+    }
+    if (Armour == TArmour::Signed && text.starts_with("- "))
+        text.remove_prefix(2);
+    return true;
+}
+
+// "# NAME: SIZE bytes", as lists that give sizes write them; other comments say nothing.
+bool TSumParser::TakeSizeComment(std::string_view comment) {
+    constexpr std::string_view unit = " bytes";
+    constexpr std::size_t maxSizes = 4096; // a list names far fewer files in its comments
+    while (!comment.empty() && IsWhite(comment.front()))
+        comment.remove_prefix(1);
+    while (!comment.empty() && IsWhite(comment.back()))
+        comment.remove_suffix(1);
+    const std::size_t colon = comment.rfind(": ");
+    if (colon == 0 || colon == std::string_view::npos || !comment.ends_with(unit))
+        return false;
+    const std::string_view number =
+        comment.substr(colon + 2, comment.size() - unit.size() - colon - 2);
+    if (number.empty() || number.size() > 19 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    if (Sizes.size() >= maxSizes)
+        return false;
+    Sizes[std::string(comment.substr(0, colon))] = std::stoull(std::string(number));
+    return true;
+}
+
+TSumLineKind TSumParser::ParseLine(std::string_view text, TSumEntry& entry) {
     if (text.empty() || text.front() == (SFV ? ';' : '#'))
         return TSumLineKind::Ignored;
     if (text.find('\0') != std::string_view::npos)
         return TSumLineKind::Improper;
-    const TSumLineKind kind = SFV ? ParseSFVLine(text, entry) : ParseListLine(text, entry);
+    if (SFV)
+        return ParseSFVLine(text, entry);
+    const int reversed = Reversed;
+    TSumLineKind kind = ParseListLine(text, entry);
+    if (kind == TSumLineKind::Improper) {
+        // The layouts of one digest to a list are tried last, and leave the file's layout open.
+        kind = ParseDigestAlone(text, entry);
+        if (kind == TSumLineKind::Improper)
+            kind = StartWrapped(text, entry);
+        if (kind != TSumLineKind::Improper)
+            Reversed = reversed;
+    }
     if (kind == TSumLineKind::Entry && FromStandardInput && entry.Name == "-")
         return TSumLineKind::Improper;
     return kind;
+}
+
+// "DIGEST" alone: the digest of the file the list is named after.
+TSumLineKind TSumParser::ParseDigestAlone(std::string_view s, TSumEntry& entry) const {
+    while (!s.empty() && IsWhite(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsWhite(s.back()))
+        s.remove_suffix(1);
+    if (Beside.empty() || FromStandardInput || s.empty() || !AllHex(s))
+        return TSumLineKind::Improper;
+    const std::optional<TAlgorithm> algorithm =
+        NamedAlgorithm() ? NamedAlgorithm() : AlgorithmOfDigestLength(s.size());
+    if (!algorithm)
+        return TSumLineKind::Improper;
+    const TAlgorithmInfo& row = InfoOf(*algorithm);
+    const int bits =
+        row.MaxBits != 0 ? static_cast<int>(std::min<std::size_t>(s.size(), 100000) * 4) : 0;
+    if (row.MaxBits != 0 ? !TakesBits(row, bits) || (ChosenBits != 0 && bits != ChosenBits)
+                         : s.size() != DigestTextLength(*algorithm))
+        return TSumLineKind::Improper;
+    entry.Digest = std::string(s);
+    entry.Name = Beside;
+    entry.Algorithm = *algorithm;
+    entry.Bits = bits;
+    entry.Binary = false;
+    entry.NameTooLong = false;
+    entry.BesideList = true;
+    return TSumLineKind::Entry;
+}
+
+// "NAME: 1D0F284E FE3EDEA4 ...", the digest in groups of any size, perhaps on the lines after
+// the name. Only where the algorithm is known beforehand, as that tells where the digest ends.
+TSumLineKind TSumParser::StartWrapped(std::string_view s, TSumEntry& entry) {
+    const std::optional<TAlgorithm> algorithm = NamedAlgorithm();
+    while (!s.empty() && IsWhite(s.back()))
+        s.remove_suffix(1);
+    const std::size_t colon = s.ends_with(':') ? s.size() - 1 : s.rfind(": ");
+    if (!algorithm || InfoOf(*algorithm).MaxBits != 0 || colon == 0 ||
+        colon == std::string_view::npos)
+        return TSumLineKind::Improper;
+    Wrapped.emplace();
+    if (!TakeName(s.substr(0, colon), false, *Wrapped)) {
+        Wrapped.reset();
+        return TSumLineKind::Improper;
+    }
+    Wrapped->Algorithm = *algorithm;
+    if (const std::optional<TSumLineKind> kind = ContinueWrapped(s.substr(colon + 1), entry))
+        return *kind;
+    Wrapped.reset();
+    return TSumLineKind::Improper;
+}
+
+// The next part of a wrapped digest: Ignored while it lacks digits, Entry once it is whole,
+// Improper when it has too many; none for a line that holds anything but digits and blanks.
+std::optional<TSumLineKind> TSumParser::ContinueWrapped(std::string_view s, TSumEntry& entry) {
+    if (!std::all_of(s.begin(), s.end(), [](char c) { return IsHexDigit(c) || IsWhite(c); }))
+        return std::nullopt;
+    std::string& digest = Wrapped->Digest;
+    for (char c : s)
+        if (IsHexDigit(c))
+            digest += c;
+    const std::size_t length = DigestTextLength(Wrapped->Algorithm);
+    if (digest.size() < length)
+        return TSumLineKind::Ignored;
+    const bool whole = digest.size() == length;
+    if (whole) {
+        entry = std::move(*Wrapped);
+        entry.Bits = 0;
+        entry.Binary = false;
+    }
+    Wrapped.reset();
+    return whole ? TSumLineKind::Entry : TSumLineKind::Improper;
 }
 
 std::optional<TAlgorithm> TSumParser::UntaggedAlgorithm(std::string_view digestStart) const {

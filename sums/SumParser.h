@@ -4,6 +4,8 @@
 #include "sums/SumAlgorithms.h"
 #include "sums/SumLineReader.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,14 @@
 //   XXH3_DIGEST  NAME                    (a digest behind its algorithm's prefix)
 //   TAG (NAME) = DIGEST                  (the BSD tagged format; see SumTag)
 //   NAME CRC                             (SFV, in *.sfv files; ';' starts a comment)
-// Lines starting with '#' and empty lines are passed over. Digests may be in either case.
+//   DIGEST                               (alone, in a list named after its file: x.iso.sha256)
+//   NAME: DIGEST IN GROUPS               (as gpg --print-md writes it, wrapped over lines, where
+//                                         the list's name or the user gives the algorithm)
+// Lines starting with '#' and empty lines are passed over; "# NAME: SIZE bytes" gives the size of
+// NAME's file for the entries after it. So are OpenPGP armour lines: the header of a clear-signed
+// list, its signature, and other armoured blocks (a line that cannot be armour ends them and is
+// read); dash-escaped lines inside a clear-signed list are unescaped. Digests may be in either
+// case.
 
 struct TSumEntry {
     std::string Digest; // as written
@@ -26,6 +35,10 @@ struct TSumEntry {
     // "...". No system accepts a name that long, so no file is looked for.
     bool NameTooLong = false;
     int Bits = 0; // for an algorithm of variable length, the digest's; else 0 (the default)
+    // Name is the file beside the list (see TSumFileHint::Beside): found from the list's folder
+    // even where other names are taken as given.
+    bool BesideList = false;
+    std::optional<std::uint64_t> Size{}; // the file's size in bytes, where a comment gave it
 };
 
 enum class TSumLineKind { Entry, Ignored, Improper };
@@ -47,7 +60,20 @@ public:
     // coreutils: the first entry decides for the file.
     TSumLineKind Parse(const TSumRawLine& line, TSumEntry& entry);
 
+    // A digest wrapped over lines is an entry only once its last line is read: ends it at the
+    // end of the list. A call to TakeUnfinished after that, and after every Parse, tells of such
+    // a digest that ended too soon; its line's number is then improperly formatted.
+    void Finish();
+    std::optional<std::uint64_t> TakeUnfinished();
+
 private:
+    TSumLineKind ParseLine(std::string_view text, TSumEntry& entry);
+    bool PassArmour(std::string_view& text);
+    bool TakeSizeComment(std::string_view comment);
+    TSumLineKind ParseDigestAlone(std::string_view line, TSumEntry& entry) const;
+    TSumLineKind StartWrapped(std::string_view line, TSumEntry& entry);
+    std::optional<TSumLineKind> ContinueWrapped(std::string_view line, TSumEntry& entry);
+    std::optional<TAlgorithm> NamedAlgorithm() const { return Chosen ? Chosen : Named; }
     TSumLineKind ParseListLine(std::string_view line, TSumEntry& entry);
     TSumLineKind ParseTagged(std::string_view rest, bool escaped, const TTagMatch& tag,
                              TSumEntry& entry) const;
@@ -60,7 +86,17 @@ private:
     std::optional<TAlgorithm> Chosen;
     int ChosenBits; // -l: untagged lines of an algorithm of variable length must have these
     bool FromStandardInput;
+    std::string Beside;
     int Reversed = -1;                        // BSD reversed format: -1 not known yet, 0 no, 1 yes
     std::string_view Line;                    // the line being parsed
     std::size_t Cut = std::string_view::npos; // where its bytes were passed over, if they were
+
+    enum class TArmour { None, Header, Signed, Block };
+    TArmour Armour = TArmour::None;
+    // Sizes that "# NAME: SIZE bytes" comments gave, until NAME's entry takes its own; bounded.
+    std::map<std::string, std::uint64_t> Sizes;
+    // A digest being read over several lines, with the number of its first line.
+    std::optional<TSumEntry> Wrapped;
+    std::uint64_t WrappedLine = 0;
+    std::optional<std::uint64_t> Unfinished;
 };

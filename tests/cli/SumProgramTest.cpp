@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -591,6 +592,9 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         Args Arguments;       // for both
         bool ChooseAlgorithm; // corvanth-sum gets -a with the peer's algorithm
         std::string Input = "";
+        // The peer checks this list in place of SHA256SUMS.asc: the same lines without the
+        // armour, which we pass over where the peer calls it improperly formatted.
+        std::string PeerList = "";
     };
     const Args names{"abc",  "new\nline", "back\\slash", "cr\rx",  "my file",
                      "it's", "é",         "missing",     "folder", "a"};
@@ -622,9 +626,9 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "--ignore-missing", "--quiet", "SHA256SUMS"}, false},
         {"sha256sum", {"--check", "good.sha256"}, false},
         {"sha256sum", {"-c", "--strict", "good.sha256"}, false},
-        {"sha256sum", {"-c", "SHA256SUMS.asc"}, false},
-        {"sha256sum", {"-c", "-w", "SHA256SUMS.asc"}, false},
-        {"sha256sum", {"-c", "--strict", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "SHA256SUMS.asc"}, false, "", "good.sha256"},
+        {"sha256sum", {"-c", "-w", "SHA256SUMS.asc"}, false, "", "good.sha256"},
+        {"sha256sum", {"-c", "--strict", "SHA256SUMS.asc"}, false, "", "good.sha256"},
         {"sha256sum", {"-c", "--ignore-missing", "missing.sha256"}, false},
         {"sha256sum", {"-c", "--ignore-missing", "partly.sha256"}, false},
         {"sha256sum", {"-c", "--ignore-missing", "--status", "missing.sha256"}, false},
@@ -635,7 +639,7 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "--status", "garbage.sha256"}, false},
         {"sha256sum", {"-c", "long.sha256"}, false},
         {"sha256sum", {"-c", "--status", "long.sha256"}, false},
-        {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false},
+        {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false, "", "good.sha256"},
         {"sha256sum", {"-c", "--quiet", "missing.sha256", "no such: list"}, false},
         {"sha256sum", {"-c"}, false, good},
         {"sha256sum", {"-c", "-"}, false, good + "garbage\n"},
@@ -657,7 +661,11 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         Args ours = c.Arguments;
         if (c.ChooseAlgorithm)
             ours.insert(ours.begin(), {"-a", c.Peer.substr(0, c.Peer.size() - 3)});
-        const TRun expected = RunPeer(c.Peer, c.Arguments, c.Input);
+        Args peerArguments = c.Arguments;
+        if (!c.PeerList.empty())
+            std::replace(peerArguments.begin(), peerArguments.end(), std::string("SHA256SUMS.asc"),
+                         c.PeerList);
+        const TRun expected = RunPeer(c.Peer, peerArguments, c.Input);
         TRun run = Run(ours, c.Input, {}, {}, {"LC_ALL=C.UTF-8"});
         for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
             run.Err.replace(at, 12, c.Peer);
@@ -739,6 +747,114 @@ TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {
             EXPECT_EQ(Run({"-c", list}).Out, "abc: OK\n") << list;
         }
     }
+}
+
+// Lists as projects publish them (tests/sums/layouts), checked in their own folder. Where the
+// peer reads the whole list, we answer as it does, with and without --ignore-missing.
+TEST_F(SumProgram, PublishedListsAnswerAsTheirPeer) {
+    const fs::path layouts = CORVANTH_LAYOUTS_DIR;
+    const std::pair<std::string, std::string> cases[] = {
+        {"debian/SHA256SUMS", "sha256sum"},
+        {"debian/SHA512SUMS", "sha512sum"},
+        {"ubuntu/SHA256SUMS", "sha256sum"},
+        {"kali/SHA256SUMS", "sha256sum"},
+        {"openwrt/sha256sums", "sha256sum"},
+        {"arch/sha256sums.txt", "sha256sum"},
+        {"arch/b2sums.txt", "b2sum"},
+        {"freebsd/CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64", "sha512sum"},
+        {"freebsd/CHECKSUM.SHA256-FreeBSD-14.1-RELEASE-amd64", "sha256sum"},
+        {"node/SHASUMS256.txt", "sha256sum"},
+        {"apache/apache-tomcat-10.1.24-src.tar.gz.sha512", "sha512sum"},
+        {"single/rust-1.79.0-x86_64-unknown-linux-gnu.tar.gz.sha256", "sha256sum"},
+        {"single/LibreOffice_24.2.4_Linux_x86-64_deb.tar.gz.sha256", "sha256sum"},
+    };
+    for (const auto& [list, peer] : cases)
+        for (const Args& options : {Args{"-c"}, Args{"-c", "--ignore-missing"}}) {
+            const fs::path path = layouts / list;
+            Args arguments = options;
+            arguments.push_back(path.filename().string());
+            SCOPED_TRACE(list + " " + testing::PrintToString(arguments));
+            const TRun expected =
+                Run(arguments, {}, {peer}, path.parent_path(), {"LC_ALL=C.UTF-8"});
+            TRun run = Run(arguments, {}, {}, path.parent_path(), {"LC_ALL=C.UTF-8"});
+            for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
+                run.Err.replace(at, 12, peer);
+            EXPECT_EQ(run.Out, expected.Out);
+            EXPECT_EQ(run.Err, expected.Err);
+            EXPECT_EQ(run.Status, expected.Status);
+        }
+}
+
+// What the peers call improperly formatted or cannot read: armour, a digest alone, the output of
+// gpg --print-md, and the sizes in comments.
+TEST_F(SumProgram, PublishedListsThePeersStumbleOver) {
+    const fs::path layouts = CORVANTH_LAYOUTS_DIR;
+    struct TCase {
+        std::string Folder; // where the program runs, below the layouts
+        Args Arguments;
+        std::string Out;
+        std::string Err = "";
+        int Status = 0;
+        std::string Input = ""; // a list of the folder given on standard input
+    };
+    const TCase cases[] = {
+        {"fedora",
+         {"-c", "--strict", "-w", "Fedora-Workstation-40-1.14-x86_64-CHECKSUM"},
+         "Fedora-Workstation-Live-x86_64-40-1.14.iso: OK\n"},
+        {"rocky",
+         {"-c", "--strict", "CHECKSUM", "Rocky-9.4-x86_64-minimal.iso.CHECKSUM"},
+         "Rocky-9.4-x86_64-boot.iso: OK\nRocky-9.4-x86_64-minimal.iso: OK\n"
+         "Rocky-9.4-x86_64-minimal.iso: OK\n"},
+        {"node",
+         {"-c", "--strict", "SHASUMS256.txt.asc"},
+         "node-v20.14.0-linux-x64.tar.xz: OK\nnode-v20.14.0.tar.gz: OK\n"},
+        {"kernel", {"-c", "-w", "sha256sums.asc"}, "linux-6.9.3.tar.xz: OK\npatch-6.9.3.xz: OK\n"},
+        {"apache",
+         {"-c", "--strict", "apache-ant-1.10.14-bin.tar.gz.sha512", "httpd-2.4.59.tar.bz2.sha256"},
+         "apache-ant-1.10.14-bin.tar.gz: OK\nhttpd-2.4.59.tar.bz2: OK\n"},
+        // A digest alone stands for the file beside its list, wherever the program runs.
+        {"",
+         {"-c", "apache/commons-io-2.16.1-bin.tar.gz.sha512", "maven/commons-lang3-3.14.0.jar.sha1",
+          "maven/commons-lang3-3.14.0.jar.md5", "single/vlc-3.0.21-win64.exe.sha256"},
+         "apache/commons-io-2.16.1-bin.tar.gz: OK\nmaven/commons-lang3-3.14.0.jar: OK\n"
+         "maven/commons-lang3-3.14.0.jar: OK\nsingle/vlc-3.0.21-win64.exe: OK\n"},
+        // From standard input no file is named like the list.
+        {"maven",
+         {"-c", "-w"},
+         "",
+         "corvanth-sum: 'standard input': 1: improperly formatted checksum line\n"
+         "corvanth-sum: 'standard input': no properly formatted checksum lines found\n",
+         1,
+         "commons-lang3-3.14.0.jar.sha1"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Folder + " " + testing::PrintToString(c.Arguments));
+        const std::string input = c.Input.empty() ? "" : ReadWhole(layouts / c.Folder / c.Input);
+        const TRun run = Run(c.Arguments, input, {}, layouts / c.Folder);
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(run.Status, c.Status);
+    }
+
+    // A file of another size than its comment gives fails, with the reason, even if its digest
+    // matches the list's.
+    const std::string name = "Fedora-Workstation-Live-x86_64-40-1.14.iso";
+    const fs::path fedora = layouts / "fedora";
+    std::string list = ReadWhole(fedora / "Fedora-Workstation-40-1.14-x86_64-CHECKSUM");
+    list.replace(list.find(": 27 bytes"), 10, ": 2295853056 bytes");
+    const fs::path folder = Root / "fedora";
+    fs::create_directories(folder);
+    fs::copy_file(fedora / name, folder / name, fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "Fedora-CHECKSUM", std::ios::binary) << list;
+    const TRun wrongSize = Run({"-c", "Fedora-CHECKSUM"}, {}, {}, folder);
+    EXPECT_EQ(wrongSize.Out, name + ": FAILED\n");
+    EXPECT_EQ(wrongSize.Err, "corvanth-sum: " + name +
+                                 ": 27 bytes, the list says 2295853056 bytes\n"
+                                 "corvanth-sum: WARNING: 1 computed checksum did NOT match\n");
+    EXPECT_EQ(wrongSize.Status, 1);
+    const TRun silent = Run({"-c", "--status", "Fedora-CHECKSUM"}, {}, {}, folder);
+    EXPECT_EQ(silent.Out + silent.Err, "");
+    EXPECT_EQ(silent.Status, 1);
 }
 
 TEST_F(SumProgram, StandardCRC32LinesOfAnotherToolAreAccepted) {

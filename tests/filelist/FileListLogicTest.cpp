@@ -261,6 +261,100 @@ private slots:
         QVERIFY(!list.Verifying());
     }
 
+    // Lists as projects publish them, named on the command line or verified: armour and
+    // comments pass without a note, a digest alone is the file beside its list, and a size that
+    // its comment gives is checked too.
+    void verifyingPublishedLists() {
+        const QString layouts = QStringLiteral(CORVANTH_LAYOUTS_DIR);
+        const QString fedora = layouts + QStringLiteral("/fedora/");
+        const QString iso = fedora + QStringLiteral("Fedora-Workstation-Live-x86_64-40-1.14.iso");
+        TFileList list;
+        list.Choose(TAlgorithm::MD5);
+        QSignalSpy notes(&list, &TFileList::SumFileRead);
+        list.AddPaths({fedora + QStringLiteral("Fedora-Workstation-40-1.14-x86_64-CHECKSUM"),
+                       layouts + QStringLiteral("/apache/apache-ant-1.10.14-bin.tar.gz.sha512"),
+                       layouts + QStringLiteral("/maven/commons-lang3-3.14.0.jar.sha1"),
+                       layouts + QStringLiteral("/kernel/sha256sums.asc"),
+                       layouts + QStringLiteral("/debian/SHA256SUMS.sign")});
+        list.VerifySumFile(layouts +
+                           QStringLiteral("/freebsd/CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64"));
+        QTRY_VERIFY(AllDone(list));
+        QCOMPARE(notes.size(), 0);
+        const QStringList expected = {
+            iso,
+            layouts + QStringLiteral("/apache/apache-ant-1.10.14-bin.tar.gz"),
+            layouts + QStringLiteral("/maven/commons-lang3-3.14.0.jar"),
+            layouts + QStringLiteral("/kernel/linux-6.9.3.tar.xz"),
+            layouts + QStringLiteral("/kernel/patch-6.9.3.xz"),
+            layouts + QStringLiteral("/debian/SHA256SUMS.sign"), // a signature is hashed as a file
+            layouts + QStringLiteral("/freebsd/FreeBSD-14.1-RELEASE-amd64-bootonly.iso"),
+            layouts + QStringLiteral("/freebsd/FreeBSD-14.1-RELEASE-amd64-disc1.iso"),
+        };
+        QStringList names;
+        for (int row = 0; row < list.Count(); ++row)
+            names << QDir::cleanPath(list.Info(row).FileName);
+        QCOMPARE(names, expected);
+        QCOMPARE(list.Verdicts().OK, 7);
+        QCOMPARE(list.Verdicts().Mismatch, 0);
+        QCOMPARE(list.Info(0).ExpectedSize, std::optional<uint64_t>(27));
+
+        // The same list with another size: a mismatch, though the digest matches.
+        QFile original(fedora + QStringLiteral("Fedora-Workstation-40-1.14-x86_64-CHECKSUM"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QByteArray text = original.readAll();
+        text.replace(": 27 bytes", ": 28 bytes");
+        QDir(FDir.path()).mkpath(QStringLiteral("fedora"));
+        QVERIFY(
+            QFile::copy(iso, FDir.filePath(QStringLiteral("fedora/") + QFileInfo(iso).fileName())));
+        TFileList other;
+        QSignalSpy otherNotes(&other, &TFileList::SumFileRead);
+        other.AddPaths({MakeFile(QStringLiteral("fedora/x-CHECKSUM"), text)});
+        QTRY_COMPARE(other.Verdicts().Pending, 0);
+        QCOMPARE(other.Info(0).Verdict(), TCVNInfo::VerdictMismatch);
+        QCOMPARE(other.Info(0).FoundSize, std::optional<uint64_t>(27));
+        QCOMPARE(other.Info(0).Digests[TAlgorithm::SHA256].toLower().toLatin1(),
+                 text.mid(text.indexOf(") = ") + 4, 64));
+        QCOMPARE(otherNotes.size(), 0);
+
+        // Every published list given at once, as a desktop opens them: no note, every file there
+        // OK, and the images the lists name but nobody downloaded here Missing.
+        TFileList all;
+        QSignalSpy allNotes(&all, &TFileList::SumFileRead);
+        QStringList lists;
+        for (const char* name : {"fedora/Fedora-Workstation-40-1.14-x86_64-CHECKSUM",
+                                 "rocky/CHECKSUM",
+                                 "rocky/Rocky-9.4-x86_64-minimal.iso.CHECKSUM",
+                                 "debian/SHA256SUMS",
+                                 "debian/SHA512SUMS",
+                                 "ubuntu/SHA256SUMS",
+                                 "kali/SHA256SUMS",
+                                 "openwrt/sha256sums",
+                                 "arch/sha256sums.txt",
+                                 "arch/b2sums.txt",
+                                 "freebsd/CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64",
+                                 "freebsd/CHECKSUM.SHA256-FreeBSD-14.1-RELEASE-amd64",
+                                 "node/SHASUMS256.txt",
+                                 "node/SHASUMS256.txt.asc",
+                                 "kernel/sha256sums.asc",
+                                 "apache/apache-tomcat-10.1.24-src.tar.gz.sha512",
+                                 "apache/commons-io-2.16.1-bin.tar.gz.sha512",
+                                 "apache/apache-ant-1.10.14-bin.tar.gz.sha512",
+                                 "apache/httpd-2.4.59.tar.bz2.sha256",
+                                 "maven/commons-lang3-3.14.0.jar.sha1",
+                                 "maven/commons-lang3-3.14.0.jar.md5",
+                                 "single/rust-1.79.0-x86_64-unknown-linux-gnu.tar.gz.sha256",
+                                 "single/LibreOffice_24.2.4_Linux_x86-64_deb.tar.gz.sha256",
+                                 "single/vlc-3.0.21-win64.exe.sha256"})
+            lists << layouts + QLatin1Char('/') + QLatin1String(name);
+        all.AddPaths(lists);
+        QCOMPARE(all.Count(), 35);
+        QTRY_COMPARE(all.Verdicts().Pending, 0);
+        QCOMPARE(all.Verdicts().OK, 31);
+        QCOMPARE(all.Verdicts().Mismatch, 0);
+        QCOMPARE(all.Verdicts().Missing, 4);
+        QCOMPARE(allNotes.size(), 0);
+    }
+
     // A save waits for the digests it writes, tells how many it waits for, and writes the list
     // once they are known, rows removed meanwhile left out.
     void saveWaitsForItsDigests() {

@@ -26,9 +26,12 @@ std::string Upper(std::string text) {
 }
 
 // An entry as "algorithm digest name", with " (binary)" for the '*' marker.
+// An entry as "algorithm digest name", with " (binary)" for the '*' marker, " (beside)" for the
+// file beside the list and " [N bytes]" for a size its comment gave.
 std::string Described(const TSumEntry& entry) {
     return std::string(InfoOf(entry.Algorithm).Name) + " " + entry.Digest + " " + entry.Name +
-           (entry.Binary ? " (binary)" : "");
+           (entry.Binary ? " (binary)" : "") + (entry.BesideList ? " (beside)" : "") +
+           (entry.Size ? " [" + std::to_string(*entry.Size) + " bytes]" : "");
 }
 
 TSumLineReader ReaderOf(const std::string& content) {
@@ -51,7 +54,10 @@ std::vector<std::string> ParsedLines(const std::string& fileName, std::optional<
     TSumRawLine line;
     TSumEntry entry;
     while (reader.Next(line)) {
-        switch (parser.Parse(line, entry)) {
+        const TSumLineKind kind = parser.Parse(line, entry);
+        if (parser.TakeUnfinished())
+            result.push_back("improper");
+        switch (kind) {
         case TSumLineKind::Entry:
             result.push_back(Described(entry));
             break;
@@ -62,6 +68,9 @@ std::vector<std::string> ParsedLines(const std::string& fileName, std::optional<
             break;
         }
     }
+    parser.Finish();
+    if (parser.TakeUnfinished())
+        result.push_back("improper");
     return result;
 }
 
@@ -164,6 +173,57 @@ TEST(SumParser, ReadsEveryFormat) {
          {},
          "; comment\nabc 352441C2\nname with spaces\t e8b7be43 \n\n" + M + "  a\nnocrc\n",
          {"crc32-iso 352441C2 abc", "crc32-iso e8b7be43 name with spaces", "improper", "improper"}},
+        {"a clear-signed list: armour passed over, dash escapes taken off, sizes kept",
+         "x-CHECKSUM",
+         {},
+         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\nComment: x\n\n"s +
+             "# a: 12 bytes\n# b: 3 bytes \n# other comment\nSHA256 (a) = " + S2 + "\n- " + M +
+             "  - dashed\n" + M + "  b\n-----BEGIN PGP SIGNATURE-----\n\niQIzBAEB+/\n=Jd4q\n" +
+             "-----END PGP SIGNATURE-----\n" + M + "  after\n- " + M + "  dash outside\n",
+         {"sha256 " + S2 + " a [12 bytes]", "md5 " + M + " - dashed", "md5 " + M + " b [3 bytes]",
+          "md5 " + M + " after", "improper"}},
+        {"an armoured block of any kind; a header without its empty line and a block cut short "
+         "hide no lines",
+         "list",
+         {},
+         "-----BEGIN PGP PUBLIC KEY BLOCK-----\nVersion: x\n\nmQINBF+/=\n=Jd4q\n-----END PGP "
+         "PUBLIC "
+         "KEY BLOCK-----\n" +
+             M + "  a\n-----BEGIN PGP SIGNATURE-----\niQIz\n" + M + "  b\n" +
+             "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n" + M + "  c\n",
+         {"md5 " + M + " a", "md5 " + M + " b", "md5 " + M + " c"}},
+        {"a digest alone is the file named like the list",
+         "dir/x.tar.gz.SHA256",
+         {},
+         "  " + Upper(S2) + " \n" + M + "\n",
+         {"sha256 " + Upper(S2) + " x.tar.gz (beside)", "improper"}},
+        {"a digest alone without a list named after a file",
+         "SHA256SUMS",
+         {},
+         S2 + "\n",
+         {"improper"}},
+        {"gpg --print-md: pairs, fours, eights, wrapped, the name alone on its line",
+         "x.md5",
+         {},
+         "a b: " + Upper(M.substr(0, 2)) + " " + M.substr(2, 14) + "  " + M.substr(16) + "\n",
+         {"md5 " + Upper(M.substr(0, 2)) + M.substr(2) + " a b"}},
+        {"gpg --print-md of SHA-1 in fours",
+         "x.sha1",
+         {},
+         "f: " + S1.substr(0, 4) + " " + S1.substr(4, 16) + "  " + S1.substr(20) + "\n",
+         {"sha1 " + S1 + " f"}},
+        {"gpg --print-md wrapped over lines",
+         "x.sha512",
+         {},
+         "long name: \n" + S5.substr(0, 72) + "\n " + S5.substr(72, 8) + "\n          " +
+             S5.substr(80) + "\nshort: " + S5.substr(0, 64) + "\n       " + S5.substr(64) + "\n",
+         {"sha512 " + S5 + " long name", "sha512 " + S5 + " short"}},
+        {"gpg --print-md cut short, or too long",
+         "x.sha256",
+         {},
+         "cut: " + S2.substr(0, 16) + "\n" + S2 + "  next\nlong: " + S2 +
+             " AB\nend: " + S2.substr(0, 8) + "\n",
+         {"improper", "sha256 " + S2 + " next", "improper", "improper"}},
     };
     for (const TParseCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -172,6 +232,8 @@ TEST(SumParser, ReadsEveryFormat) {
     // A list read from standard input cannot name standard input.
     EXPECT_EQ(ParsedLines("-", {}, M + "  -\n" + M + "  a\n", true),
               (std::vector<std::string>{"improper", "md5 " + M + " a"}));
+    // Nor does it give a name for a digest alone.
+    EXPECT_EQ(ParsedLines("x.md5", {}, M + "\n", true), std::vector<std::string>{"improper"});
 }
 
 TEST(SumParser, OverlongLinesTakeBoundedMemory) {
@@ -267,6 +329,12 @@ TEST(SumFileHint, TheNameTellsTheAlgorithm) {
         {"notes.txt", {}, false, ""},
         {"md5.d/list", {}, false, ""},
         {"-", {}, false, ""},
+        {"SHASUMS256.txt", TAlgorithm::SHA256, false, ""},
+        {"CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64", TAlgorithm::SHA512, false, ""},
+        {"CHECKSUM.SHA256-FreeBSD-14.1-RELEASE-amd64", TAlgorithm::SHA256, false, ""},
+        {"SHA256SUMS.gpg", {}, false, ""},
+        {"SHA512SUMS.sign", {}, false, ""},
+        {"sha256sums.sig", {}, false, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,7 +342,16 @@ TEST(SumFileHint, TheNameTellsTheAlgorithm) {
         EXPECT_EQ(hint.Algorithm, c.Algorithm);
         EXPECT_EQ(hint.SFV, c.SFV);
         EXPECT_EQ(hint.Unsupported, c.Unsupported);
+        EXPECT_EQ(hint.List, c.Algorithm || !c.Unsupported.empty());
     }
+    // Lists of tagged lines say no algorithm; names that merely hold the word are no lists.
+    for (const std::string name : {"CHECKSUM", "Fedora-Workstation-40-1.14-x86_64-CHECKSUM",
+                                   "Rocky-9.4-x86_64-minimal.iso.CHECKSUM", "dir/checksum"})
+        EXPECT_TRUE(SumFileHintOfName(name).List) << name;
+    for (const std::string name : {"CHECKSUMS", "mychecksum", "CHECKSUM.sig", "notes.txt"})
+        EXPECT_FALSE(SumFileHintOfName(name).List) << name;
+    EXPECT_EQ(SumFileHintOfName("d/x.tar.gz.sha512").Beside, "x.tar.gz");
+    EXPECT_EQ(SumFileHintOfName("SHA256SUMS.asc").Beside, "");
 }
 
 TEST(PastedDigest, TakesTheDigestOfWhatWasPasted) {

@@ -1,0 +1,2 @@
+untrusted comment: signed by key 5a52f8bf5c8e6a13
+RWRaUvi/XI5qEz0dE7Dd4Ek3Cj0hqmfYF8OCG2pv6aUdFj6Q0t1VBFd9BpZ5oK9PAQmYkQeYv3Gq2E8X1FvJkN7pJp2z5w0hAw8=
