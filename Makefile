@@ -10,7 +10,7 @@ SOAK_SECONDS ?= 600
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
 	format windows windows-i686 windows-qt windows-gui test-windows package \
-	package-windows package-windows-gui test-package
+	package-windows package-windows-gui installer-windows test-installer-windows test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -111,6 +111,16 @@ package-windows: windows
 # The portable .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
 package-windows-gui: windows-gui
 	cd build-windows-gui && cpack -G ZIP
+
+# The window's 64-bit installer (build-windows-gui/corvanth-1.0.1.11-x86_64-setup.exe), built
+# with NSIS from what the zip holds.
+installer-windows: windows-gui
+	cmake --build build-windows-gui --target corvanth_installer
+
+# The installer in a throwaway Wine prefix: what it installs and registers, the installed
+# programs at work, and what its uninstaller leaves.
+test-installer-windows: installer-windows
+	scripts/test-installer-windows build-windows-gui
 
 run: all
 	$(BUILD)/corvanth
