@@ -66,7 +66,12 @@ bench: all
 
 # Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
 # cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.
-WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF
+WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF \
+	$(WINDOWS_CCACHE)
+# The Windows builds compile the engine twice for x86-64 (with and without the window) and CI
+# starts them from clean folders: ccache, where the machine has it, compiles each file once.
+WINDOWS_CCACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 windows: deps
 	cmake -S . -B build-windows $(WINDOWS_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
