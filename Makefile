@@ -10,7 +10,7 @@ SOAK_SECONDS ?= 600
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
 	format windows windows-i686 windows-qt windows-gui test-windows package \
-	package-windows package-windows-gui test-package
+	package-windows package-windows-gui installer-windows test-installer-windows test-package
 
 all: configure
 	cmake --build $(BUILD)
@@ -66,7 +66,12 @@ bench: all
 
 # Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
 # cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.
-WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF
+WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF \
+	$(WINDOWS_CCACHE)
+# The Windows builds compile the engine twice for x86-64 (with and without the window) and CI
+# starts them from clean folders: ccache, where the machine has it, compiles each file once.
+WINDOWS_CCACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 windows: deps
 	cmake -S . -B build-windows $(WINDOWS_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
@@ -111,6 +116,16 @@ package-windows: windows
 # The portable .zip of the window (build-windows-gui/corvanth-1.0.1.11-x86_64.zip).
 package-windows-gui: windows-gui
 	cd build-windows-gui && cpack -G ZIP
+
+# The window's 64-bit installer (build-windows-gui/corvanth-1.0.1.11-x86_64-setup.exe), built
+# with NSIS from what the zip holds.
+installer-windows: windows-gui
+	cmake --build build-windows-gui --target corvanth_installer
+
+# The installer in a throwaway Wine prefix: what it installs and registers, the installed
+# programs at work, and what its uninstaller leaves.
+test-installer-windows: installer-windows
+	scripts/test-installer-windows build-windows-gui
 
 run: all
 	$(BUILD)/corvanth
