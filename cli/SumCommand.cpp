@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
 #include "platform/TextEncoding.h"
+#include "signature/ListSignature.h"
 #include "sums/FolderFiles.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumLine.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -212,6 +214,30 @@ private:
             stream = listFile.get();
         }
 
+        // The lines checked are those the signature covers, read once: a clear-signed list's
+        // signed text, or the list as its detached signature was checked against.
+        TListSignature signature;
+        if (!fromStandardInput) {
+            try {
+                signature = CheckListSignature(PathOfArgument(operand));
+            } catch (const std::system_error&) {
+                Complain(listName, "read error");
+                return false;
+            }
+        }
+        const bool signatureFailed = !TellSignature(listName, signature);
+        const TSignedList& found = signature.Found;
+        std::string_view heldLines =
+            found.ClearSigned ? std::string_view(found.SignedText) : found.ListBytes;
+        const bool held = !found.ListBytes.empty();
+        const std::uint64_t lineOffset = found.ClearSigned ? found.SignedFirstLine - 1 : 0;
+        const TSumLineReader::TSource heldSource = [&heldLines](char* buffer, std::size_t size) {
+            const std::size_t count = std::min(size, heldLines.size());
+            std::memcpy(buffer, heldLines.data(), count);
+            heldLines.remove_prefix(count);
+            return count;
+        };
+
         const std::optional<TAlgorithm> chosen =
             Options.AlgorithmGiven ? std::optional(Options.Algorithm) : std::nullopt;
         const std::optional<TAlgorithm> typeAlgorithm = chosen ? chosen : hint.Algorithm;
@@ -219,7 +245,9 @@ private:
             typeAlgorithm ? std::string(SumTag(*typeAlgorithm)) + " " : std::string();
 
         TSumParser parser(hint, chosen, fromStandardInput, Options.Bits);
-        TSumLineReader reader(SourceOfStream(stream), ReadinessOfStream(stream));
+        TSumLineReader reader =
+            held ? TSumLineReader(heldSource)
+                 : TSumLineReader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
         const bool warn = Options.CheckOutput == TCheckOutput::Warn;
@@ -258,8 +286,8 @@ private:
                         if (warn)
                             item.Notes.push_back(
                                 std::string(SumProgramName) + ": " + QuotedName(listName) + ": " +
-                                std::to_string(line.Number) + ": improperly formatted " + type +
-                                "checksum line\n");
+                                std::to_string(line.Number + lineOffset) +
+                                ": improperly formatted " + type + "checksum line\n");
                     }
                 }
             } catch (const std::system_error&) {
@@ -328,7 +356,63 @@ private:
                 Complain(listName, "no file was verified");
         }
         return mismatched == 0 && unreadable == 0 && (!Options.Strict || improper == 0) &&
-               (!Options.IgnoreMissing || matched > 0);
+               (!Options.IgnoreMissing || matched > 0) && !signatureFailed;
+    }
+
+    // One line on standard error of what the list's signature showed, and whether the list may
+    // pass: a bad signature fails it always, anything but a good one with --require-signature.
+    // An unsigned list prints nothing unless a signature is required, as coreutils prints none.
+    bool TellSignature(const std::string& listName, const TListSignature& signature) {
+        const bool pass = signature.State == TSignatureState::Good ||
+                          (!Options.RequireSignature && signature.State != TSignatureState::Bad);
+        std::string text;
+        switch (signature.State) {
+        case TSignatureState::Unsigned:
+            if (Options.RequireSignature)
+                text = listName == "standard input"
+                           ? "signature not checked: a list read from standard input has no "
+                             "signature beside it"
+                           : "not signed, and --require-signature was given";
+            break;
+        case TSignatureState::Good:
+            if (Options.CheckOutput != TCheckOutput::Quiet)
+                text = "good signature from \"" + signature.UserId + "\", key fingerprint " +
+                       signature.Fingerprint + " (validity: " + ValidityName(signature.Validity) +
+                       ")" + (signature.Reason.empty() ? "" : "; " + signature.Reason);
+            break;
+        case TSignatureState::Bad:
+            text = "BAD signature (" + signature.Reason + "): its checksums cannot be trusted";
+            break;
+        case TSignatureState::UnknownKey:
+            text = "signed by key " + signature.Fingerprint +
+                   ", which is not in your keyring; get it with '" +
+                   KeyFetchCommand(signature.Fingerprint) + "' and make sure it is the publisher's";
+            break;
+        case TSignatureState::NotChecked:
+            text = "signature not checked: " + signature.Reason;
+            break;
+        }
+        if (Options.CheckOutput != TCheckOutput::Status) {
+            if (!text.empty())
+                Complain(listName, text);
+            TellOutsideLines(listName, signature.Found.OutsideLines);
+        }
+        return pass;
+    }
+
+    void TellOutsideLines(const std::string& listName, const std::vector<std::uint64_t>& lines) {
+        if (lines.empty())
+            return;
+        constexpr std::size_t Shown = 10;
+        std::string numbers;
+        for (std::size_t i = 0; i < lines.size() && i < Shown; ++i)
+            numbers += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+        if (lines.size() > Shown)
+            numbers += ", ...";
+        Complain(listName,
+                 std::to_string(lines.size()) + (lines.size() == 1 ? " line lies" : " lines lie") +
+                     " outside the signed text and " + (lines.size() == 1 ? "was" : "were") +
+                     " not checked: " + (lines.size() == 1 ? "line " : "lines ") + numbers);
     }
 
     // A CRC from another tool fails against this program's CRC32; say so when it is the

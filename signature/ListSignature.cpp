@@ -59,6 +59,18 @@ void ForEachLine(std::string_view bytes, F line) {
     }
 }
 
+// A line of signed text as GnuPG gives it back: spaces and tabs at its end dropped, its line end
+// kept, and one added to a last line without.
+void AppendSignedLine(std::string& text, std::string_view line) {
+    std::string_view end = "\n";
+    if (line.ends_with("\r\n"))
+        end = "\r\n";
+    line.remove_suffix(line.ends_with('\n') ? end.size() : 0);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    text.append(line).append(end);
+}
+
 bool StartsClearSigned(std::string_view head) {
     bool found = false;
     ForEachLine(head, [&](std::size_t, std::string_view line) {
@@ -97,18 +109,7 @@ void SplitClearSigned(TSignedList& found) {
                 part = Signature;
                 break;
             }
-            std::string_view text = line;
-            if (text.starts_with("- "))
-                text.remove_prefix(2);
-            std::string_view end;
-            if (text.ends_with("\r\n"))
-                end = "\r\n";
-            else if (text.ends_with('\n'))
-                end = "\n";
-            text.remove_suffix(end.size());
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-                text.remove_suffix(1);
-            found.SignedText.append(text).append(end);
+            AppendSignedLine(found.SignedText, line.starts_with("- ") ? line.substr(2) : line);
             break;
         }
         case Signature:
@@ -168,7 +169,9 @@ TSignedList FindListSignature(const fs::path& list) {
             std::string bytes;
             if (!ReadSmallFile(candidate, bytes))
                 continue;
-            if (IsOpenPGP(bytes)) {
+            const bool copy = StartsClearSigned(bytes);
+            if (copy || IsOpenPGP(bytes)) {
+                found.SignedCopy = copy;
                 found.SignatureFile = candidate;
                 found.SignatureBytes = std::move(bytes);
                 found.NotCheckedReason.clear();
@@ -217,6 +220,25 @@ TListSignature CheckListSignature(TSignedList found) {
                 result.Reason = "the signed text is not the text of the list";
             }
             found.SignedText = std::move(plaintext);
+        }
+    } else if (found.SignedCopy) {
+        TSignedList copy;
+        copy.ListBytes = found.SignatureBytes;
+        SplitClearSigned(copy);
+        std::string plaintext;
+        VerifyOpenPGP(std::string_view(copy.ListBytes)
+                          .substr(copy.BlockStart, copy.BlockEnd - copy.BlockStart),
+                      {}, &plaintext, result);
+        std::string listText;
+        ForEachLine(found.ListBytes, [&](std::size_t, std::string_view line) {
+            AppendSignedLine(listText, line);
+            return true;
+        });
+        if (result.State != TSignatureState::NotChecked && result.State != TSignatureState::Bad &&
+            plaintext != listText) {
+            result.State = TSignatureState::Bad;
+            result.Reason =
+                "the list is not the text signed in " + NameOfPath(found.SignatureFile.filename());
         }
     } else {
         VerifyOpenPGP(found.SignatureBytes, found.ListBytes, nullptr, result);

@@ -23,10 +23,13 @@ enum class TKeyValidity { Unknown, Undefined, Never, Marginal, Full, Ultimate };
 // What signs a list, found without running GnuPG.
 struct TSignedList {
     bool ClearSigned = false;
-    // The detached signature beside the list, the first of NAME.asc, NAME.gpg, NAME.sig,
-    // NAME.sign that exists; empty for a clear-signed or unsigned list.
+    // The signature beside the list: the first of NAME.asc, NAME.gpg, NAME.sig and NAME.sign
+    // that is OpenPGP, else the first that exists; empty for a clear-signed or unsigned list.
     std::filesystem::path SignatureFile;
     std::string SignatureBytes;
+    // The signature file is a clear-signed copy of the list (as Node publishes SHASUMS256.txt.asc
+    // beside SHASUMS256.txt): the list is good when it is the copy's signed text.
+    bool SignedCopy = false;
     // Why the signature cannot be checked whatever the build: the signature file is not OpenPGP
     // (a signify or usign .sig, say), or the list is too large to hold.
     std::string NotCheckedReason;

@@ -115,7 +115,9 @@ TEST_F(ListSignatureTest, GoodSignaturesTellTheKeyAndItsValidity) {
     struct TCase {
         TTestKeyring::TSigner Signer;
         TTestKeyring::TForm Form;
-        const char* Extension; // of the signature file; "" for a clear-signed list
+        // Of the signature file; "" for a clear-signed list. A clear-signed file beside the list
+        // is a signed copy of it.
+        const char* Extension;
         TKeyValidity Validity;
     };
     const TCase cases[] = {
@@ -125,13 +127,14 @@ TEST_F(ListSignatureTest, GoodSignaturesTellTheKeyAndItsValidity) {
         {TTestKeyring::Imported, TTestKeyring::DetachedBinary, ".sign", TKeyValidity::Unknown},
         {TTestKeyring::Imported, TTestKeyring::ClearSigned, "", TKeyValidity::Unknown},
         {TTestKeyring::Own, TTestKeyring::ClearSigned, "", TKeyValidity::Ultimate},
+        {TTestKeyring::Own, TTestKeyring::ClearSigned, ".asc", TKeyValidity::Ultimate},
     };
     for (const TCase& each : cases) {
         SCOPED_TRACE(TTestKeyring::UserId(each.Signer) + " " + each.Extension);
         const fs::path plain = Folder / "plain";
         Write(plain, ListText);
         fs::path signedList = Folder / ("SUMS" + std::to_string(&each - cases));
-        if (each.Form == TTestKeyring::ClearSigned) {
+        if (*each.Extension == '\0') {
             Keyring().Sign(each.Signer, each.Form, plain, signedList);
         } else {
             fs::copy_file(plain, signedList);
@@ -143,7 +146,7 @@ TEST_F(ListSignatureTest, GoodSignaturesTellTheKeyAndItsValidity) {
         EXPECT_EQ(signature.Fingerprint, Keyring().Fingerprint(each.Signer));
         EXPECT_EQ(signature.Validity, each.Validity);
         // What is checked is what was signed, and for a clear-signed list only that.
-        if (each.Form == TTestKeyring::ClearSigned)
+        if (*each.Extension == '\0')
             EXPECT_EQ(signature.Found.SignedText, SignedListText);
         else
             EXPECT_EQ(signature.Found.ListBytes, ListText);
@@ -196,6 +199,7 @@ TEST_F(ListSignatureTest, AChangedListOrSignatureIsBad) {
         {"detached signature cut short", ListText, armoured.substr(0, armoured.size() / 2)},
         {"signed text changed", changedText, ""},
         {"clear signature changed", changedBlock, ""},
+        {"list is not its signed copy", std::string(ListText) + "00  extra\n", clearSigned},
     };
     for (const TCase& each : cases) {
         SCOPED_TRACE(each.What);

@@ -33,7 +33,7 @@ public:
             Fingerprints[signer] = MakeKey(signer);
         Run("gpg --homedir " + Quoted(Home(Imported)) + " --batch --export " +
             Fingerprints[Imported] + " | gpg --homedir " + Quoted(Home(Own)) +
-            " --batch --quiet --import");
+            " --batch --quiet --no-auto-check-trustdb --import");
     }
 
     ~TTestKeyring() {
@@ -62,9 +62,9 @@ public:
         const char* how = form == ClearSigned        ? "--clearsign"
                           : form == DetachedArmoured ? "--detach-sign --armor"
                                                      : "--detach-sign";
-        Run("gpg --homedir " + Quoted(Home(signer)) + " --batch --yes --quiet --local-user " +
-            Fingerprints[signer] + " " + how + " -o " + Quoted(to.string()) + " " +
-            Quoted(from.string()));
+        Run("gpg --homedir " + Quoted(Home(signer)) +
+            " --batch --yes --quiet --no-auto-check-trustdb --local-user " + Fingerprints[signer] +
+            " " + how + " -o " + Quoted(to.string()) + " " + Quoted(from.string()));
     }
 
 private:
