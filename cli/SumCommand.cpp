@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -227,16 +226,8 @@ private:
         }
         const bool signatureFailed = !TellSignature(listName, signature);
         const TSignedList& found = signature.Found;
-        std::string_view heldLines =
-            found.ClearSigned ? std::string_view(found.SignedText) : found.ListBytes;
         const bool held = !found.ListBytes.empty();
         const std::uint64_t lineOffset = found.ClearSigned ? found.SignedFirstLine - 1 : 0;
-        const TSumLineReader::TSource heldSource = [&heldLines](char* buffer, std::size_t size) {
-            const std::size_t count = std::min(size, heldLines.size());
-            std::memcpy(buffer, heldLines.data(), count);
-            heldLines.remove_prefix(count);
-            return count;
-        };
 
         const std::optional<TAlgorithm> chosen =
             Options.AlgorithmGiven ? std::optional(Options.Algorithm) : std::nullopt;
@@ -246,7 +237,8 @@ private:
 
         TSumParser parser(hint, chosen, fromStandardInput, Options.Bits);
         TSumLineReader reader =
-            held ? TSumLineReader(heldSource)
+            held ? TSumLineReader(
+                       SourceOfBytes(found.ClearSigned ? found.SignedText : found.ListBytes))
                  : TSumLineReader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;

@@ -29,6 +29,10 @@ struct TCVNInfo {
     QString ExpectedDigest;
     // The listed file did not exist: reported, never hashed.
     bool FileMissing = false;
+    // Which verified checksum file listed the row (0 for none), and whether that file's
+    // signature is bad, so that its verdict cannot be trusted.
+    int SumList = 0;
+    bool Untrusted = false;
 
     // Why the last attempt failed, in the system's words.
     QString FailureReason;

@@ -175,12 +175,14 @@ TSignedList FindListSignature(const fs::path& list) {
                 found.SignatureFile = candidate;
                 found.SignatureBytes = std::move(bytes);
                 found.NotCheckedReason.clear();
+                found.NotOpenPGP = false;
                 break;
             }
             if (found.SignatureFile.empty()) {
                 found.SignatureFile = candidate;
                 found.NotCheckedReason =
                     NameOfPath(candidate.filename()) + " is not an OpenPGP signature";
+                found.NotOpenPGP = true;
             }
         }
         if (found.SignatureFile.empty() || !found.NotCheckedReason.empty()) {

@@ -31,8 +31,9 @@ struct TSignedList {
     // beside SHASUMS256.txt): the list is good when it is the copy's signed text.
     bool SignedCopy = false;
     // Why the signature cannot be checked whatever the build: the signature file is not OpenPGP
-    // (a signify or usign .sig, say), or the list is too large to hold.
+    // (a signify or usign .sig, say: NotOpenPGP), or the list is too large to hold.
     std::string NotCheckedReason;
+    bool NotOpenPGP = false;
     // The whole list as read when it is signed, so that what is checked is what was verified;
     // empty for an unsigned list, which is read as usual. Of a clear-signed list, the block
     // from its BEGIN line to its END line lies at [BlockStart, BlockEnd).

@@ -69,6 +69,7 @@ TEST_F(ListSignatureTest, ASignatureThatIsNotOpenPGPIsNotChecked) {
           "untrusted comment: signed by key 1234\nRWSrDlf+JQLo8w7XuLvN4GqpzcLbC0DBRVBu0=\n");
     TListSignature signature = CheckListSignature(List);
     EXPECT_EQ(signature.State, TSignatureState::NotChecked);
+    EXPECT_TRUE(signature.Found.NotOpenPGP);
     EXPECT_NE(signature.Reason.find("SHA256SUMS.sig is not an OpenPGP signature"),
               std::string::npos)
         << signature.Reason;
