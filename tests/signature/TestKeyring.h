@@ -6,7 +6,11 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 // A throwaway GnuPG keyring for the tests of one program, made once (key generation costs a
 // fraction of a second each) and gone with the program. GNUPGHOME points at the user's keyring,
@@ -19,20 +23,26 @@ public:
     enum TSigner { Own, Imported, Stranger };
 
     TTestKeyring() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvanth-gpgXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a folder for the keyring");
-        Folder = pattern;
+        // A name of its own (the process id and a count), as each test program makes one.
+        static int made = 0;
+        Folder = std::filesystem::temp_directory_path() /
+                 ("corvanth-gpg-" + std::to_string(ProcessId()) + "-" + std::to_string(++made));
+        std::filesystem::remove_all(Folder);
+        std::filesystem::create_directory(Folder);
         for (const char* home : {"user", "imported", "stranger"}) {
             std::filesystem::create_directory(Folder / home);
             std::filesystem::permissions(Folder / home, std::filesystem::perms::owner_all);
         }
+#ifdef _WIN32
+        _putenv_s("GNUPGHOME", Home(Own).c_str());
+#else
         setenv("GNUPGHOME", Home(Own).c_str(), 1);
+#endif
         for (TSigner signer : {Own, Imported, Stranger})
             Fingerprints[signer] = MakeKey(signer);
-        Run("gpg --homedir " + Quoted(Home(Imported)) + " --batch --export " +
-            Fingerprints[Imported] + " | gpg --homedir " + Quoted(Home(Own)) +
+        Run("gpg --homedir " + Quoted(Home(Imported)) +
+            " --batch --no-auto-check-trustdb --export 2>/dev/null " + Fingerprints[Imported] +
+            " | gpg --homedir " + Quoted(Home(Own)) +
             " --batch --quiet --no-auto-check-trustdb --import");
     }
 
@@ -52,7 +62,9 @@ public:
                                             "Stranger <stranger@example.org>"};
         return names[signer];
     }
-    const std::string& Fingerprint(TSigner signer) const { return Fingerprints[signer]; }
+    const std::string& Fingerprint(TSigner signer) const {
+        return Fingerprints[signer];
+    }
 
     // Writes `to` as the signer signs `from`: clear-signed, or a detached signature (armoured or
     // binary).
@@ -68,12 +80,22 @@ public:
     }
 
 private:
+    static long ProcessId() {
+#ifdef _WIN32
+        return _getpid();
+#else
+        return getpid();
+#endif
+    }
+
     std::string Home(TSigner signer) const {
         static const char* const homes[] = {"user", "imported", "stranger"};
         return (Folder / homes[signer]).string();
     }
 
-    static std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+    static std::string Quoted(const std::string& text) {
+        return "'" + text + "'";
+    }
 
     static void Run(const std::string& command) {
         if (std::system(command.c_str()) != 0)
@@ -81,11 +103,12 @@ private:
     }
 
     std::string MakeKey(TSigner signer) const {
-        const std::string gpg = "gpg --homedir " + Quoted(Home(signer)) + " --batch";
+        const std::string gpg =
+            "gpg --homedir " + Quoted(Home(signer)) + " --batch --no-auto-check-trustdb";
         Run(gpg + " --quiet --passphrase '' --quick-gen-key " + Quoted(UserId(signer)) +
             " ed25519 sign never 2>/dev/null");
         const std::filesystem::path listed = Folder / "fingerprint";
-        Run(gpg + " --with-colons --list-secret-keys > " + Quoted(listed.string()));
+        Run(gpg + " --with-colons --list-secret-keys 2>/dev/null > " + Quoted(listed.string()));
         std::ifstream in(listed);
         const std::string colons{std::istreambuf_iterator<char>(in), {}};
         // The first fpr record is the primary key's.
