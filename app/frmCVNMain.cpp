@@ -800,10 +800,10 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
     }
     if (!verdict.isEmpty())
         // A bad signature leaves nothing of the list to go by.
-        return info.Untrusted ? Translate(QStringLiteral("VerifyUntrusted"),
-                                          QStringLiteral("%1 (untrusted: bad signature)"))
-                                    .arg(verdict)
-                              : verdict;
+        return info.Untrusted
+                   ? Translate(QStringLiteral("VerifyUntrusted"), QStringLiteral("%1 (untrusted)"))
+                         .arg(verdict)
+                   : verdict;
     switch (info.Status) {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
@@ -982,7 +982,7 @@ QString TCVNMainForm::SignatureText(const TSumListSignature& list, bool full) co
     case TSignatureState::Good: {
         const char* validity = ValidityName(signature.Validity);
         text = Translate(QStringLiteral("SignatureGood"),
-                         QStringLiteral("Good signature by %1, key %2 (validity: %3)"))
+                         QStringLiteral("Good signature by %1 (validity: %3), key %2"))
                    .arg(QString::fromStdString(signature.UserId), fingerprint,
                         Translate(QStringLiteral("Validity.") + QLatin1String(validity),
                                   QLatin1String(validity)));
@@ -994,11 +994,9 @@ QString TCVNMainForm::SignatureText(const TSumListSignature& list, bool full) co
                                         "trusted"));
         break;
     case TSignatureState::UnknownKey:
-        text =
-            Translate(QStringLiteral("SignatureUnknownKey"),
-                      QStringLiteral("Signed by key %1, which is not in your keyring; get "
-                                     "it with: %2"))
-                .arg(fingerprint, QString::fromStdString(KeyFetchCommand(signature.Fingerprint)));
+        text = Translate(QStringLiteral("SignatureUnknownKey"),
+                         QStringLiteral("Signed by a key not in your keyring; get it with: %1"))
+                   .arg(QString::fromStdString(KeyFetchCommand(signature.Fingerprint)));
         break;
     case TSignatureState::NotChecked: {
         QString why = QString::fromStdString(signature.Reason);
@@ -1061,6 +1059,8 @@ void TCVNMainForm::UpdateVerifySignature() {
     VerifySignatureLabel->setAccessibleName(text);
     VerifySignatureLabel->setToolTip(full.join(QLatin1Char('\n')));
     const TSignatureState state = shown->Signature.State;
+    if (state == TSignatureState::Bad)
+        WidenStatusColumn(); // for the rows' "(untrusted)"
     VerifySignatureLabel->setStyleSheet(
         shown->Checking                  ? QString()
         : state == TSignatureState::Bad  ? QStringLiteral("color: #B00000")

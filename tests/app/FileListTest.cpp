@@ -1166,19 +1166,19 @@ private slots:
         QTest::addColumn<QString>("languageFile");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("status");
-        QTest::newRow("good") << int(TTestKeyring::Own) << false << QString()
-                              << "Good signature by Own Signer <own@example.org>, key "
-                              << "OK";
+        QTest::newRow("good")
+            << int(TTestKeyring::Own) << false << QString()
+            << "Good signature by Own Signer <own@example.org> (validity: ultimate), key "
+            << "OK";
         QTest::newRow("bad") << int(TTestKeyring::Own) << true << QString() << "BAD signature"
-                             << "OK (untrusted: bad signature)";
+                             << "OK (untrusted)";
         QTest::newRow("unknown key") << int(TTestKeyring::Stranger) << false << QString()
-                                     << "which is not in your keyring; get it with: gpg "
-                                        "--recv-keys "
+                                     << "not in your keyring; get it with: gpg --recv-keys "
                                      << "OK";
         QTest::newRow("bad, German")
             << int(TTestKeyring::Own) << true << CORVANTH_LANGUAGES_DIR "/0407.txt"
             << "UNGÜLTIGE Signatur"
-            << "OK (nicht vertrauenswürdig: ungültige Signatur)";
+            << "OK (nicht vertrauenswürdig)";
     }
 
     void signatureOfAVerifiedList() {
