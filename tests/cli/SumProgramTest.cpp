@@ -991,7 +991,7 @@ TEST_F(SumProgram, CheckTellsTheListsSignature) {
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err, "corvanth-sum: SHA256SUMS: signature not checked: this build cannot "
                            "check OpenPGP signatures\n");
-        GTEST_SKIP() << "built without GPGME";
+        return; // the rest needs gpg
     }
 
     TTestKeyring& keyring = TestKeyring();
