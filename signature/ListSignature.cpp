@@ -159,6 +159,10 @@ bool SignatureCheckBuilt() {
 TSignedList FindListSignature(const fs::path& list) {
     PrepareOpenPGP();
     TSignedList found;
+    // A pipe's bytes, once read here, would be lost to the list's own reading.
+    std::error_code error;
+    if (!fs::is_regular_file(list, error))
+        return found;
     const TOpenFile file = OpenInput(list);
     ReadInto(file.get(), found.ListBytes, HeadSize);
     found.ClearSigned = StartsClearSigned(found.ListBytes);

@@ -69,8 +69,9 @@ bool SignatureCheckBuilt();
 
 // Looks at the list and the files beside it, without GnuPG: a list that starts with a
 // clear-signed block within its first 64 KiB (lines before it are outside it) is clear-signed,
-// and then a signature file beside it is not looked at. Raises std::system_error when the list
-// cannot be opened or read. Cost: one read of the first 64 KiB for an unsigned list, of the
+// and then a signature file beside it is not looked at. A list that is not a regular file (a
+// pipe, say) is taken for unsigned, unread. Raises std::system_error when the list cannot be
+// opened or read. Cost: one read of the first 64 KiB for an unsigned list, of the
 // whole list for a signed one.
 TSignedList FindListSignature(const std::filesystem::path& list);
 

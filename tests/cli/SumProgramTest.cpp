@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -967,6 +968,14 @@ TEST_F(SumProgram, CheckTellsTheListsSignature) {
     EXPECT_EQ(required.Out, verdicts);
     EXPECT_EQ(required.Err, "corvanth-sum: SHA256SUMS: not signed, and --require-signature was "
                             "given\n");
+    // A list on a named pipe is read once, by the check alone.
+    const fs::path fifo = folder / "fifo.sha256";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << lines; });
+    const TRun fromFifo = Run({"-c", "fifo.sha256"}, {}, {}, folder);
+    writer.join();
+    EXPECT_EQ(fromFifo.Out, verdicts);
+    EXPECT_EQ(fromFifo.Status, 0);
     const TRun piped = Run({"-c", "--require-signature"}, lines, {}, folder);
     EXPECT_EQ(piped.Status, 1);
     EXPECT_NE(piped.Err.find("standard input has no signature"), std::string::npos);
