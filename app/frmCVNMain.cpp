@@ -143,6 +143,10 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers an
     VerifySummaryLabel->setObjectName(QStringLiteral("VerifySummaryLabel"));
     VerifySummaryLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     VerifySummaryLabel->hide();
+    VerifySignatureLabel = new QLabel(FileTabSheet);
+    VerifySignatureLabel->setObjectName(QStringLiteral("VerifySignatureLabel"));
+    VerifySignatureLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    VerifySignatureLabel->hide();
 
     AlgorithmItems = new TRadioGroup(AlgorithmGroup, 1);
     // Below the buttons, the list of the other algorithms the window offers, in item order.
@@ -456,6 +460,7 @@ void TCVNMainForm::ConnectHandlers() {
     connect(FileList, &TFileList::ProgressShown, this, &TCVNMainForm::WidenStatusColumn);
     connect(FileList, &TFileList::FolderWalked, this, &TCVNMainForm::ShowFolderNote);
     connect(FileList, &TFileList::SumFileRead, this, &TCVNMainForm::ShowSumFileNote);
+    connect(FileList, &TFileList::SignaturesChanged, this, &TCVNMainForm::UpdateVerifySignature);
     connect(FileList, &TFileList::SaveWaiting, this, &TCVNMainForm::ShowSaveWaiting);
     connect(FileList, &TFileList::SaveEnded, this, &TCVNMainForm::SaveEnded);
     // The whole digest, when the box is too narrow for it.
@@ -908,16 +913,26 @@ void TCVNMainForm::dropEvent(QDropEvent* event) {
 }
 
 QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
+    QString verdict;
     switch (info.Verdict()) {
     case TCVNInfo::VerdictOK:
-        return Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
+        verdict = Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
+        break;
     case TCVNInfo::VerdictMismatch:
-        return Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
+        verdict = Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
+        break;
     case TCVNInfo::VerdictMissing:
-        return Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
+        verdict = Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
+        break;
     case TCVNInfo::NoVerdict:
         break;
     }
+    if (!verdict.isEmpty())
+        // A bad signature leaves nothing of the list to go by.
+        return info.Untrusted
+                   ? Translate(QStringLiteral("VerifyUntrusted"), QStringLiteral("%1 (untrusted)"))
+                         .arg(verdict)
+                   : verdict;
     switch (info.Status) {
     case TCVNInfo::StatusWaiting:
         return Translate(QStringLiteral("StatusWaiting"), QStringLiteral("Waiting..."));
@@ -1029,6 +1044,18 @@ void TCVNMainForm::ShowSumFileNote(const TSumFileReport& report) {
                           lines.join(QStringLiteral(", ")) +
                               (report.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
     }
+    if (!report.Outside.empty()) {
+        QStringList lines;
+        for (const std::uint64_t line : report.Outside)
+            if (lines.size() < 10)
+                lines << QString::number(line);
+        notes << Translate(QStringLiteral("VerifyOutside"),
+                           QStringLiteral("%1: lines outside the signed text were not verified "
+                                          "(line %2)."))
+                     .arg(report.Name,
+                          lines.join(QStringLiteral(", ")) +
+                              (report.Outside.size() > 10 ? QStringLiteral(", ...") : QString()));
+    }
     if (report.ReadFailed)
         notes << Translate(QStringLiteral("VerifyReadFailed"),
                            QStringLiteral("%1 could not be read to its end; the lines before "
@@ -1061,6 +1088,114 @@ void TCVNMainForm::ElideVerifySummary() {
     // The counts from the left, as far as they fit; the whole text is in the tooltip.
     VerifySummaryLabel->setText(VerifySummaryLabel->fontMetrics().elidedText(
         VerifySummaryLabel->toolTip(), Qt::ElideRight, VerifySummaryLabel->width()));
+    // The signature takes the room the counts leave on their line.
+    const int countsWidth =
+        VerifySummaryLabel->fontMetrics().horizontalAdvance(VerifySummaryLabel->text());
+    const QRect line = VerifySummaryLabel->geometry();
+    VerifySignatureLabel->setGeometry(line.x(), line.y(),
+                                      std::max(0, line.width() - countsWidth - 16), line.height());
+    VerifySignatureLabel->setText(VerifySignatureLabel->fontMetrics().elidedText(
+        VerifySignatureLabel->accessibleName(), Qt::ElideRight, VerifySignatureLabel->width()));
+}
+
+QString TCVNMainForm::SignatureText(const TSumListSignature& list, bool full) const {
+    const TListSignature& signature = list.Signature;
+    const QString fingerprint = QString::fromStdString(signature.Fingerprint);
+    QString text;
+    if (list.Checking)
+        return Translate(QStringLiteral("SignatureChecking"),
+                         QStringLiteral("Checking the signature..."));
+    switch (signature.State) {
+    case TSignatureState::Unsigned:
+        return Translate(QStringLiteral("SignatureNone"), QStringLiteral("Not signed"));
+    case TSignatureState::Good: {
+        const char* validity = ValidityName(signature.Validity);
+        text = Translate(QStringLiteral("SignatureGood"),
+                         QStringLiteral("Good signature by %1 (validity: %3), key %2"))
+                   .arg(QString::fromStdString(signature.UserId), fingerprint,
+                        Translate(QStringLiteral("Validity.") + QLatin1String(validity),
+                                  QLatin1String(validity)));
+        break;
+    }
+    case TSignatureState::Bad:
+        text = Translate(QStringLiteral("SignatureBad"),
+                         QStringLiteral("BAD signature: the verdicts of this list cannot be "
+                                        "trusted"));
+        break;
+    case TSignatureState::UnknownKey:
+        text = Translate(QStringLiteral("SignatureUnknownKey"),
+                         QStringLiteral("Signed by a key not in your keyring; get it with: %1"))
+                   .arg(QString::fromStdString(KeyFetchCommand(signature.Fingerprint)));
+        break;
+    case TSignatureState::NotChecked: {
+        QString why = QString::fromStdString(signature.Reason);
+        if (!SignatureCheckBuilt())
+            why = Translate(QStringLiteral("SignatureNotBuilt"),
+                            QStringLiteral("this build cannot check signatures"));
+        else if (signature.Found.NotOpenPGP)
+            why = Translate(QStringLiteral("SignatureNotOpenPGP"),
+                            QStringLiteral("%1 is not an OpenPGP signature"))
+                      .arg(QFileInfo(QString::fromStdString(signature.Found.SignatureFile.string()))
+                               .fileName());
+        text = Translate(QStringLiteral("SignatureNotChecked"),
+                         QStringLiteral("Signature not checked: %1"))
+                   .arg(why);
+        break;
+    }
+    }
+    // The reason of a bad signature is gpg's, in English.
+    if (full && signature.State == TSignatureState::Bad && !signature.Reason.empty())
+        text += QStringLiteral(" (") + QString::fromStdString(signature.Reason) + QLatin1Char(')');
+    return text;
+}
+
+void TCVNMainForm::UpdateVerifySignature() {
+    const std::vector<TSumListSignature>& lists = FileList->Signatures();
+    VerifySignatureLabel->setVisible(!lists.empty());
+    if (lists.empty())
+        return;
+    // The one that matters most: a bad one, then one still checked, an unknown key, one not
+    // checked, an unsigned list and last a good one.
+    const auto rank = [](const TSumListSignature& list) {
+        if (list.Checking)
+            return 4;
+        switch (list.Signature.State) {
+        case TSignatureState::Bad:
+            return 5;
+        case TSignatureState::UnknownKey:
+            return 3;
+        case TSignatureState::NotChecked:
+            return 2;
+        case TSignatureState::Unsigned:
+            return 1;
+        case TSignatureState::Good:
+            break;
+        }
+        return 0;
+    };
+    const TSumListSignature* shown = &lists.front();
+    QStringList full;
+    for (const TSumListSignature& list : lists) {
+        if (rank(list) > rank(*shown))
+            shown = &list;
+        full << (lists.size() > 1 ? QFileInfo(list.Name).fileName() + QStringLiteral(": ")
+                                  : QString()) +
+                    SignatureText(list, true);
+    }
+    QString text = SignatureText(*shown, false);
+    if (lists.size() > 1)
+        text = QFileInfo(shown->Name).fileName() + QStringLiteral(": ") + text;
+    VerifySignatureLabel->setAccessibleName(text);
+    VerifySignatureLabel->setToolTip(full.join(QLatin1Char('\n')));
+    const TSignatureState state = shown->Signature.State;
+    if (state == TSignatureState::Bad)
+        WidenStatusColumn(); // for the rows' "(untrusted)"
+    VerifySignatureLabel->setStyleSheet(
+        shown->Checking                  ? QString()
+        : state == TSignatureState::Bad  ? QStringLiteral("color: #B00000")
+        : state == TSignatureState::Good ? QStringLiteral("color: #006000")
+                                         : QString());
+    ElideVerifySummary();
 }
 
 QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {

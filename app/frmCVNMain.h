@@ -34,6 +34,7 @@ class TFileListModel;
 class TRadioGroup;
 struct TCVNInfo;
 struct TSumFileReport;
+struct TSumListSignature;
 
 // The program's one top-level window: the File and Text pages, the choice of algorithm and letter
 // case, Exit and About.
@@ -98,6 +99,10 @@ public:
     // (cut to its room; the whole text is its tooltip and accessible name); hidden while no row
     // comes from a checksum file.
     QLabel* VerifySummaryLabel;
+    // Before the counts, on their line: the signature of the verified checksum files (the one
+    // that matters most when there are several), cut to its room; the whole text of each file's
+    // is its tooltip. Red for a bad signature.
+    QLabel* VerifySignatureLabel;
     QAction* CopySumLinesItem;
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
@@ -190,6 +195,9 @@ private:
     void AddFolderItemClick();
     void UpdateVerifySummary();
     void ElideVerifySummary();
+    void UpdateVerifySignature();
+    // One file's signature: in a few words, and in full.
+    QString SignatureText(const TSumListSignature& signature, bool full) const;
     QString StatusHint(const TCVNInfo& info) const;
     void RequestAlgorithm();
     // The algorithm of the chosen item of the algorithm group.

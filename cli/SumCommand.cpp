@@ -9,6 +9,7 @@
 #include "platform/CodePage.h"
 #include "platform/Executable.h"
 #include "platform/TextEncoding.h"
+#include "signature/ListSignature.h"
 #include "sums/FolderFiles.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumLine.h"
@@ -217,6 +218,22 @@ private:
             stream = listFile.get();
         }
 
+        // The lines checked are those the signature covers, read once: a clear-signed list's
+        // signed text, or the list as its detached signature was checked against.
+        TListSignature signature;
+        if (!fromStandardInput) {
+            try {
+                signature = CheckListSignature(PathOfArgument(operand));
+            } catch (const std::system_error&) {
+                Complain(listName, "read error");
+                return false;
+            }
+        }
+        const bool signatureFailed = !TellSignature(listName, signature);
+        const TSignedList& found = signature.Found;
+        const bool held = !found.ListBytes.empty();
+        const std::uint64_t lineOffset = found.ClearSigned ? found.SignedFirstLine - 1 : 0;
+
         const std::optional<TAlgorithm> chosen =
             Options.AlgorithmGiven ? std::optional(Options.Algorithm) : std::nullopt;
         const std::optional<TAlgorithm> typeAlgorithm = chosen ? chosen : hint.Algorithm;
@@ -226,7 +243,10 @@ private:
         TSumParser parser(hint, chosen, fromStandardInput, Options.Bits);
         const std::string listFolder =
             operand.substr(0, operand.find_last_of(FolderSeparators) + 1);
-        TSumLineReader reader(SourceOfStream(stream), ReadinessOfStream(stream));
+        TSumLineReader reader =
+            held ? TSumLineReader(
+                       SourceOfBytes(found.ClearSigned ? found.SignedText : found.ListBytes))
+                 : TSumLineReader(SourceOfStream(stream), ReadinessOfStream(stream));
         const bool status = Options.CheckOutput == TCheckOutput::Status;
         const bool quiet = Options.CheckOutput == TCheckOutput::Quiet;
         const bool warn = Options.CheckOutput == TCheckOutput::Warn;
@@ -249,11 +269,13 @@ private:
             try {
                 TSumRawLine line;
                 TSumEntry entry;
+                // Numbered as lines of the list, a clear-signed list's signed text included.
                 const auto noteImproper = [&](std::uint64_t number) {
                     ++improper;
                     if (warn)
                         item.Notes.push_back(std::string(SumProgramName) + ": " +
-                                             QuotedName(listName) + ": " + std::to_string(number) +
+                                             QuotedName(listName) + ": " +
+                                             std::to_string(number + lineOffset) +
                                              ": improperly formatted " + type + "checksum line\n");
                 };
                 while (item.Notes.size() < MaxNotesInPlace) {
@@ -357,7 +379,63 @@ private:
                 Complain(listName, "no file was verified");
         }
         return mismatched == 0 && unreadable == 0 && (!Options.Strict || improper == 0) &&
-               (!Options.IgnoreMissing || matched > 0);
+               (!Options.IgnoreMissing || matched > 0) && !signatureFailed;
+    }
+
+    // One line on standard error of what the list's signature showed, and whether the list may
+    // pass: a bad signature fails it always, anything but a good one with --require-signature.
+    // An unsigned list prints nothing unless a signature is required, as coreutils prints none.
+    bool TellSignature(const std::string& listName, const TListSignature& signature) {
+        const bool pass = signature.State == TSignatureState::Good ||
+                          (!Options.RequireSignature && signature.State != TSignatureState::Bad);
+        std::string text;
+        switch (signature.State) {
+        case TSignatureState::Unsigned:
+            if (Options.RequireSignature)
+                text = listName == "standard input"
+                           ? "signature not checked: a list read from standard input has no "
+                             "signature beside it"
+                           : "not signed, and --require-signature was given";
+            break;
+        case TSignatureState::Good:
+            if (Options.CheckOutput != TCheckOutput::Quiet)
+                text = "good signature from \"" + signature.UserId + "\", key fingerprint " +
+                       signature.Fingerprint + " (validity: " + ValidityName(signature.Validity) +
+                       ")" + (signature.Reason.empty() ? "" : "; " + signature.Reason);
+            break;
+        case TSignatureState::Bad:
+            text = "BAD signature (" + signature.Reason + "): its checksums cannot be trusted";
+            break;
+        case TSignatureState::UnknownKey:
+            text = "signed by key " + signature.Fingerprint +
+                   ", which is not in your keyring; get it with '" +
+                   KeyFetchCommand(signature.Fingerprint) + "' and make sure it is the publisher's";
+            break;
+        case TSignatureState::NotChecked:
+            text = "signature not checked: " + signature.Reason;
+            break;
+        }
+        if (Options.CheckOutput != TCheckOutput::Status) {
+            if (!text.empty())
+                Complain(listName, text);
+            TellOutsideLines(listName, signature.Found.OutsideLines);
+        }
+        return pass;
+    }
+
+    void TellOutsideLines(const std::string& listName, const std::vector<std::uint64_t>& lines) {
+        if (lines.empty())
+            return;
+        constexpr std::size_t Shown = 10;
+        std::string numbers;
+        for (std::size_t i = 0; i < lines.size() && i < Shown; ++i)
+            numbers += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+        if (lines.size() > Shown)
+            numbers += ", ...";
+        Complain(listName,
+                 std::to_string(lines.size()) + (lines.size() == 1 ? " line lies" : " lines lie") +
+                     " outside the signed text and " + (lines.size() == 1 ? "was" : "were") +
+                     " not checked: " + (lines.size() == 1 ? "line " : "lines ") + numbers);
     }
 
     // A CRC from another tool fails against this program's CRC32; say so when it is the

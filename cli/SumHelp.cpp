@@ -37,12 +37,13 @@ With no FILE, or when FILE is -, read standard input.
   -e, --encoding=ENC    hash TEXT encoded as ansi (the ANSI code page, the
                           default), unicode (UTF-16 little-endian) or utf8
 
-The following five options are useful only when verifying checksums:
+The following six options are useful only when verifying checksums:
       --ignore-missing  don't fail or report status for missing files
       --quiet           don't print OK for each successfully verified file
       --status          don't output anything, status code shows success
       --strict          exit non-zero for improperly formatted checksum lines
   -w, --warn            warn about improperly formatted checksum lines
+      --require-signature  fail a SUMFILE without a good OpenPGP signature
 
       --help     display this help and exit
       --version  output version information and exit
@@ -66,11 +67,17 @@ crc32 is this program's own 32-bit CRC (polynomial 9DB11213, tagged
 (CRC-32/ISO-HDLC, tagged @CRC32ISOTAG@). A crc32 line that fails but holds the file's
 crc32-iso is told so on standard error.
 
+A SUMFILE's OpenPGP signature is checked with GnuPG and your keyring: a
+clear-signed SUMFILE (only its signed text is checked) or a detached SUMFILE.asc,
+.gpg, .sig or .sign beside it. The outcome is one line on standard error; a bad
+signature fails the check. Nothing is fetched and no key is imported.
+
 With -r, special files (FIFOs, devices, sockets) and symbolic links to folders
 below a folder are named on standard error and passed over.
 
-Exit status: 0 when every file was hashed or matched, 1 when any failed and on
-a usage error.
+Exit status: 0 when every file was hashed or matched, 1 when any failed, when a
+SUMFILE's signature is bad (or not good, with --require-signature) and on a usage
+error.
 )";
 
 // The words wrapped to lines of at most 79 characters, the first after `first`, the others

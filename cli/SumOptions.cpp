@@ -21,7 +21,7 @@ struct TOptionDef {
 
 // The coreutils options first, in their order, so that an ambiguous prefix lists the same
 // possibilities; then this program's own.
-constexpr std::array<TOptionDef, 20> OptionDefs{{
+constexpr std::array<TOptionDef, 21> OptionDefs{{
     {'c', "check", TArgument::Optional}, // --check=FILE: the form of older versions
     {'\0', "ignore-missing", TArgument::None},
     {'\0', "quiet", TArgument::None},
@@ -42,6 +42,7 @@ constexpr std::array<TOptionDef, 20> OptionDefs{{
     {'e', "encoding", TArgument::Required},
     {'r', "recursive", TArgument::None},
     {'j', "jobs", TArgument::Required},
+    {'\0', "require-signature", TArgument::None},
 }};
 
 // Lower case without hyphens, so "SHA-256" and "UTF-8" are accepted too.
@@ -207,6 +208,8 @@ private:
             Options.IgnoreMissing = true;
         } else if (name == "strict") {
             Options.Strict = true;
+        } else if (name == "require-signature") {
+            Options.RequireSignature = true;
         } else if (name == "quiet") {
             Options.CheckOutput = TCheckOutput::Quiet;
         } else if (name == "status") {
@@ -326,6 +329,7 @@ private:
         checkOnly(Options.CheckOutput == TCheckOutput::Warn, "warn");
         checkOnly(Options.CheckOutput == TCheckOutput::Quiet, "quiet");
         checkOnly(Options.Strict, "strict");
+        checkOnly(Options.RequireSignature, "require-signature");
 
         if (Options.Recursive && CheckGiven)
             throw ESumUsage("the --recursive option is meaningless when verifying checksums");

@@ -28,6 +28,7 @@ struct TSumOptions {
     unsigned Jobs = 0;           // files hashed at a time; 0 means one per usable processor
     bool IgnoreMissing = false;
     bool Strict = false;
+    bool RequireSignature = false; // a list without a good signature fails
     TCheckOutput CheckOutput = TCheckOutput::Normal;
     // Files to hash, or with --check the checksum files to read; empty means standard input.
     std::vector<std::string> Files;

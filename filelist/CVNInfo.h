@@ -33,6 +33,10 @@ struct TCVNInfo {
     // known; a size that differs is a mismatch whatever the digest.
     std::optional<uint64_t> ExpectedSize;
     std::optional<uint64_t> FoundSize;
+    // Which verified checksum file listed the row (0 for none), and whether that file's
+    // signature is bad, so that its verdict cannot be trusted.
+    int SumList = 0;
+    bool Untrusted = false;
 
     // Why the last attempt failed, in the system's words.
     QString FailureReason;

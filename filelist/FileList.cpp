@@ -8,6 +8,7 @@
 #include "sums/SumAlgorithms.h"
 #include "sums/SumFile.h"
 #include "sums/SumLine.h"
+#include "sums/SumLineReader.h"
 #include "worker/CVNFileThread.h"
 
 #include <QDir>
@@ -49,6 +50,24 @@ bool FileIsMissing(const std::filesystem::path& path) {
     return !std::filesystem::exists(path, error) && !error;
 }
 
+// The lines of a list that was read whole to check its signature: those the signature covers.
+TSumFileContent ReadSignedLines(const std::filesystem::path& list, const TSignedList& found) {
+    const TSumFileHint hint = SumFileHintOfName(NameOfPath(list));
+    TSumFileContent content;
+    if (!hint.Unsupported.empty()) {
+        content.Unsupported = hint.Unsupported;
+        return content;
+    }
+    TSumLineReader reader(SourceOfBytes(found.ClearSigned ? found.SignedText : found.ListBytes));
+    TSumParser parser(hint);
+    content = ReadSumLines(reader, parser);
+    // Line numbers are the file's.
+    if (found.ClearSigned)
+        for (auto& improper : content.Improper)
+            improper.Line += found.SignedFirstLine - 1;
+    return content;
+}
+
 } // namespace
 
 TFileList::TFileList(TFileWorkSetup work, QObject* parent)
@@ -61,6 +80,10 @@ TFileList::~TFileList() {
 void TFileList::Close() {
     if (FFolderWalk.joinable())
         FFolderWalk.join();
+    for (auto& [id, check] : FSignatureChecks)
+        check.join();
+    FSignatureChecks.clear();
+    FSignatures.clear();
     // The worker drops the digest in progress and ends within one read chunk; nothing it has not
     // told yet is taken.
     FWorker.reset();
@@ -173,8 +196,10 @@ void TFileList::VerifySumFile(const QString& name) {
     TSumFileReport report;
     report.Name = name;
     TSumFileContent content;
+    TSignedList found;
     try {
-        content = ReadSumFile(list);
+        found = FindListSignature(list);
+        content = found.ListBytes.empty() ? ReadSumFile(list) : ReadSignedLines(list, found);
     } catch (const std::system_error& error) {
         report.Error = QString::fromStdString(error.code().message());
         emit SumFileRead(report);
@@ -187,9 +212,35 @@ void TFileList::VerifySumFile(const QString& name) {
         for (const auto& improper : content.Improper)
             report.Improper.push_back(improper.Line);
     report.ReadFailed = content.ReadFailed;
+    report.Outside = found.OutsideLines;
     if (!report.Unsupported.isEmpty() || report.NoLines || !report.Improper.empty() ||
-        report.ReadFailed)
+        report.ReadFailed || !report.Outside.empty())
         emit SumFileRead(report);
+
+    const int sumList = ++FLastSumList;
+    TSumListSignature signature;
+    signature.Id = sumList;
+    signature.Name = name;
+    const bool checkByGpg = (found.ClearSigned || !found.SignatureFile.empty()) &&
+                            found.NotCheckedReason.empty() && SignatureCheckBuilt();
+    if (checkByGpg) {
+        signature.Checking = true;
+        // The result is queued on the list, so it is dropped with a list that is gone; the
+        // check is joined before that.
+        FSignatureChecks.emplace(
+            sumList, std::thread([this, sumList, found = std::move(found)]() mutable {
+                TListSignature checked = CheckListSignature(std::move(found));
+                {
+                    const std::lock_guard lock(FCheckedLock);
+                    FChecked.emplace_back(sumList, std::move(checked));
+                }
+                QMetaObject::invokeMethod(this, &TFileList::TakeCheckedSignatures,
+                                          Qt::QueuedConnection);
+            }));
+    } else {
+        signature.Signature = CheckListSignature(std::move(found));
+    }
+    FSignatures.push_back(std::move(signature));
 
     std::vector<std::unique_ptr<TCVNInfo>> records;
     std::vector<TFileJob> jobs;
@@ -202,6 +253,7 @@ void TFileList::VerifySumFile(const QString& name) {
         info->ExpectedAlgorithm = entry.Algorithm;
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
         info->ExpectedSize = entry.Size;
+        info->SumList = sumList;
         info->Wanted.Add(FChosen);
         info->Wanted.Add(entry.Algorithm);
         // A file that is not there is reported, not tried again.
@@ -213,6 +265,39 @@ void TFileList::VerifySumFile(const QString& name) {
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
+    emit SignaturesChanged();
+}
+
+void TFileList::TakeCheckedSignatures() {
+    std::vector<std::pair<int, TListSignature>> checked;
+    {
+        const std::lock_guard lock(FCheckedLock);
+        checked.swap(FChecked);
+    }
+    bool untrusted = false;
+    for (auto& [id, result] : checked) {
+        if (const auto check = FSignatureChecks.find(id); check != FSignatureChecks.end()) {
+            check->second.join(); // it has handed its result over and ends
+            FSignatureChecks.erase(check);
+        }
+        // A list whose rows went meanwhile is forgotten.
+        const auto signature =
+            std::find_if(FSignatures.begin(), FSignatures.end(),
+                         [id = id](const TSumListSignature& each) { return each.Id == id; });
+        if (signature == FSignatures.end())
+            continue;
+        signature->Checking = false;
+        signature->Signature = std::move(result);
+        if (signature->Signature.State == TSignatureState::Bad)
+            for (int row = 0; row < Count(); ++row)
+                if (Info(row).SumList == id) {
+                    Info(row).Untrusted = true;
+                    untrusted = true;
+                }
+    }
+    if (untrusted)
+        FModel->StatusesChanged();
+    emit SignaturesChanged();
 }
 
 void TFileList::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
@@ -310,11 +395,14 @@ void TFileList::CountVerdicts(bool rowsChanged) {
         return;
     FVerdicts = {};
     FVerifying = false;
+    std::vector<int> listed;
     for (int row = 0; row < Count(); ++row) {
         const TCVNInfo& info = Info(row);
         if (!info.ExpectedAlgorithm)
             continue;
         FVerifying = true;
+        if (rowsChanged && (listed.empty() || listed.back() != info.SumList))
+            listed.push_back(info.SumList);
         switch (info.Verdict()) {
         case TCVNInfo::VerdictOK:
             ++FVerdicts.OK;
@@ -329,6 +417,18 @@ void TFileList::CountVerdicts(bool rowsChanged) {
             ++FVerdicts.Pending;
             break;
         }
+    }
+    if (!rowsChanged)
+        return;
+    // The signatures of lists whose rows are all gone go too.
+    std::sort(listed.begin(), listed.end());
+    const auto gone = std::remove_if(
+        FSignatures.begin(), FSignatures.end(), [&](const TSumListSignature& signature) {
+            return !std::binary_search(listed.begin(), listed.end(), signature.Id);
+        });
+    if (gone != FSignatures.end()) {
+        FSignatures.erase(gone, FSignatures.end());
+        emit SignaturesChanged();
     }
 }
 

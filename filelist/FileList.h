@@ -2,6 +2,7 @@
 
 #include "filelist/CVNInfo.h"
 #include "filelist/DroppedPaths.h"
+#include "signature/ListSignature.h"
 #include "worker/FileWork.h"
 
 #include <QList>
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +43,16 @@ struct TSumFileReport {
     bool NoLines = false;                  // nothing in it was a checksum line
     std::vector<std::uint64_t> Improper{}; // numbers of the lines passed over, when some were read
     bool ReadFailed = false;               // a read error ended it; the lines before are listed
+    // Of a clear-signed list, the numbers of the lines outside its signed text, not listed.
+    std::vector<std::uint64_t> Outside{};
+};
+
+// The signature of a checksum file whose rows are listed.
+struct TSumListSignature {
+    int Id = 0; // the rows' TCVNInfo::SumList
+    QString Name;
+    bool Checking = false; // gpg is still at work; Signature is not known yet
+    TListSignature Signature;
 };
 
 // The file list's logic, without a window: the rows (its model), adding files, folders and
@@ -75,8 +87,14 @@ public:
     void AddFiles(const QStringList& names);
     // Lists the files the checksum file names, resolved against its folder, each wanting its
     // line's algorithm as well as the chosen one; a missing file is Missing at once, never hashed.
-    // SumFileRead tells what else was found.
+    // SumFileRead tells what else was found. The list's signature is checked on a thread of its
+    // own (gpg takes its time); SignaturesChanged follows. Of a clear-signed list only the signed
+    // text is listed, and of a list with a signature beside it the bytes that were checked.
     void VerifySumFile(const QString& name);
+
+    // The signatures of the checksum files that rows are listed from, in the order verified; a
+    // file whose rows are all gone is forgotten.
+    const std::vector<TSumListSignature>& Signatures() const { return FSignatures; }
 
     // Removes blocks of rows (first, last), sorted and apart; the worker forgets them first, so
     // nothing more is told of them.
@@ -120,6 +138,8 @@ signals:
     void ProgressShown();
     void FolderWalked(int skipped, const QStringList& unreadable);
     void SumFileRead(const TSumFileReport& report);
+    // A list's signature was checked, or lists came or went.
+    void SignaturesChanged();
     void SaveWaiting(int known, int total);
     // error is empty when the list was written.
     void SaveEnded(const QString& list, const QString& error);
@@ -129,6 +149,7 @@ private:
     // Stores what the worker did; queued by the worker's notification.
     void StoreEvents();
     void TakeWalkedFolders();
+    void TakeCheckedSignatures();
     void CountVerdicts(bool rowsChanged);
     void GoOnSaving();
     void SetStopped(bool stopped);
@@ -156,4 +177,12 @@ private:
     // race checker can see.
     std::mutex FWalkedLock;
     std::vector<TExpandedPaths> FWalked;
+
+    int FLastSumList = 0;
+    std::vector<TSumListSignature> FSignatures;
+    // The checks at work by list id, joined when their result is taken or the list goes; their
+    // results are handed over under a lock.
+    std::map<int, std::thread> FSignatureChecks;
+    std::mutex FCheckedLock;
+    std::vector<std::pair<int, TListSignature>> FChecked;
 };

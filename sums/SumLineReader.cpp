@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -111,5 +112,14 @@ TSumLineReader::TReady ReadinessOfStream(std::FILE* stream) {
         pollfd wanted{descriptor, POLLIN, 0};
         return poll(&wanted, 1, 0) != 0;
 #endif
+    };
+}
+
+TSumLineReader::TSource SourceOfBytes(std::string_view bytes) {
+    return [bytes](char* buffer, std::size_t size) mutable {
+        const std::size_t count = std::min(size, bytes.size());
+        std::memcpy(buffer, bytes.data(), count);
+        bytes.remove_prefix(count);
+        return count;
     };
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The lines of a checksum file, read in bounded memory whatever the file holds.
@@ -61,6 +62,9 @@ private:
 // It reads the stream's descriptor directly, so that a pipe's lines come as they arrive (stdio
 // would wait to fill its buffer): nothing else may read the stream.
 TSumLineReader::TSource SourceOfStream(std::FILE* stream);
+
+// A source over bytes in memory, which must outlive it.
+TSumLineReader::TSource SourceOfBytes(std::string_view bytes);
 
 // Whether the stream's descriptor has bytes to read at once: a pipe or terminal only when some
 // were written; files always.

@@ -1,12 +1,14 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "TestContent.h"
+#include "TestKeyring.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileNameBytes.h"
 #include "filelist/SystemNames.h"
 #include "i18n/unitCVNLanguages.h"
+#include "signature/ListSignature.h"
 #include "worker/FileWork.h"
 
 #include <QAccessible>
@@ -1273,6 +1275,65 @@ private slots:
 
         form.CleanUpButton->click();
         QVERIFY(form.VerifySummaryLabel->isHidden());
+    }
+
+    // The signature beside the counts: who signed, in full in its tooltip; a bad one in red,
+    // and its rows' verdicts untrusted; an unknown key with the way to get it. In German too.
+    void signatureOfAVerifiedList_data() {
+        QTest::addColumn<int>("signer");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("languageFile");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("good")
+            << int(TTestKeyring::Own) << false << QString()
+            << "Good signature by Own Signer <own@example.org> (validity: ultimate), key "
+            << "OK";
+        QTest::newRow("bad") << int(TTestKeyring::Own) << true << QString() << "BAD signature"
+                             << "OK (untrusted)";
+        QTest::newRow("unknown key") << int(TTestKeyring::Stranger) << false << QString()
+                                     << "not in your keyring; get it with: gpg --recv-keys "
+                                     << "OK";
+        QTest::newRow("bad, German")
+            << int(TTestKeyring::Own) << true << CORVANTH_LANGUAGES_DIR "/0407.txt"
+            << "UNGÜLTIGE Signatur"
+            << "OK (nicht vertrauenswürdig)";
+    }
+
+    void signatureOfAVerifiedList() {
+        QFETCH(int, signer);
+        QFETCH(bool, changed);
+        QFETCH(QString, languageFile);
+        QFETCH(QString, shown);
+        QFETCH(QString, status);
+        if (!SignatureCheckBuilt())
+            QSKIP("built without GPGME");
+        if (!languageFile.isEmpty())
+            QVERIFY(LoadLanguageFile(languageFile));
+        const auto unload = qScopeGuard([] { ReleaseLanguageFile(); });
+        TProbe probe;
+        TCVNMainForm form(nullptr, probe->Setup());
+        QDir(FDir.path()).mkpath(QStringLiteral("signed"));
+        MakeFile(QStringLiteral("signed/good"), "good");
+        const QByteArray line = RefereeDigest(1, "good").toLower().toLatin1() + "  good\n";
+        const QString list = MakeFile(QStringLiteral("signed/SHA1SUMS"), line);
+        TestKeyring().Sign(static_cast<TTestKeyring::TSigner>(signer), TTestKeyring::DetachedBinary,
+                           list.toStdString(), (list + QStringLiteral(".sig")).toStdString());
+        if (changed)
+            MakeFile(QStringLiteral("signed/SHA1SUMS"), line + "\n");
+
+        Drop(form, {list});
+        QVERIFY(!form.VerifySignatureLabel->isHidden());
+        QTRY_VERIFY2(form.VerifySignatureLabel->accessibleName().contains(shown),
+                     qPrintable(form.VerifySignatureLabel->accessibleName()));
+        QTRY_COMPARE(Statuses(form), QStringList{status});
+        QCOMPARE(form.VerifySignatureLabel->styleSheet().contains(QStringLiteral("#B00000")),
+                 changed);
+        if (signer == TTestKeyring::Own && !changed)
+            QVERIFY(form.VerifySignatureLabel->toolTip().contains(
+                QString::fromStdString(TestKeyring().Fingerprint(TTestKeyring::Own))));
+        form.CleanUpButton->click();
+        QVERIFY(form.VerifySignatureLabel->isHidden());
     }
 
     // Nothing to verify is told, and nothing is listed.

@@ -1,5 +1,8 @@
 // End to end: runs the built corvanth-sum in a folder of fixture files.
 #include "filehash/FileDigest.h"
+#include "signature/ListSignature.h"
+
+#include "TestKeyring.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -16,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <tuple>
 #include <unistd.h>
 
@@ -561,17 +565,12 @@ std::map<std::string, std::string> SideBySideLists(const std::string& big) {
     std::string good = sha("abc", "abc") + sha("a", "a") + sha(big, "big") + sha("", "empty");
     for (const char* name : {"new\nline", "back\\slash", "cr\rx", "my file", "it's", "é"})
         good += sha(name, name);
-    const std::string signature = "-----BEGIN PGP SIGNATURE-----\n\n"
-                                  "iQIzBAEBCAAdFiEEq0Zt1Xb1Qq7yRkXm9t1wXcV2wVwFAmN4c2sACgkQ\n"
-                                  "=p2Kd\n-----END PGP SIGNATURE-----\n";
     std::map<std::string, std::string> lists{
         {"good.sha256", good},
         {"SHA256SUMS", good + sha("a", "abc") + sha("x", "missing") + sha("x", "folder") +
                            "garbage\n\n# comment\n" + UpperHexOf(TAlgorithm::SHA256, "abc") +
                            "  abc\n" + ExpectedDigest(TAlgorithm::SHA256, "a") + "  a\r\n" +
                            "SHA256 (abc) = " + ExpectedDigest(TAlgorithm::SHA256, "abc") + "\n"},
-        {"SHA256SUMS.asc",
-         "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n" + good + signature},
         {"missing.sha256", sha("x", "missing") + sha("x", "gone")},
         {"partly.sha256", sha("x", "missing") + sha("abc", "abc")},
         {"garbage.sha256", "garbage\n" + sha("abc", "abc").substr(1)},
@@ -1037,9 +1036,10 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
     const TRun help = Run({"--help"});
     EXPECT_TRUE(help.Out.starts_with("Usage: corvanth-sum")) << help.Out;
     for (const char* option :
-         {"--algorithm", "--binary", "--check", "--tag", "--text", "--zero", "--recursive",
-          "--upper", "--lower", "--string", "--encoding", "--ignore-missing", "--quiet", "--status",
-          "--strict", "--warn", "--jobs", "--help", "--version"})
+         {"--algorithm", "--binary", "--check",  "--tag",    "--text",     "--zero",
+          "--recursive", "--upper",  "--lower",  "--string", "--encoding", "--ignore-missing",
+          "--quiet",     "--status", "--strict", "--warn",   "--jobs",     "--require-signature",
+          "--help",      "--version"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.Status, 0);
 
@@ -1051,6 +1051,8 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
          "xxh128, crc32c or crc64)"},
         {{"-t", "x", "abc"}, "extra operand 'abc'"},
         {{"-c", "-r"}, "the --recursive option is meaningless when verifying checksums"},
+        {{"--require-signature", "abc"},
+         "the --require-signature option is meaningful only when verifying checksums"},
         {{"-j", "0", "abc"}, "invalid number of jobs '0' (choose 1 to 1024)"},
     };
     for (const auto& [args, message] : usageErrors) {
@@ -1060,6 +1062,146 @@ TEST_F(SumProgram, HelpVersionAndUsageErrors) {
         EXPECT_EQ(run.Err, "corvanth-sum: " + message + "\n" + hint);
         EXPECT_EQ(run.Status, 1);
     }
+}
+
+// A list's signature is told on standard error, one line; a bad one fails the check, and with
+// --require-signature anything but a good one. The verdicts on standard output stay as they are.
+TEST_F(SumProgram, CheckTellsTheListsSignature) {
+    const fs::path folder = Files / "signed";
+    fs::create_directories(folder);
+    const std::string lines = ExpectedDigest(TAlgorithm::SHA256, "abc") + "  ../abc\n" +
+                              ExpectedDigest(TAlgorithm::SHA256, "a") + "  ../a\n";
+    const std::string verdicts = "../abc: OK\n../a: OK\n";
+    const auto write = [&](const std::string& name, const std::string& content) {
+        std::ofstream(folder / name, std::ios::binary) << content;
+    };
+    write("SHA256SUMS", lines);
+
+    // Where nothing is run through gpg: an unsigned list and a signature that is not OpenPGP.
+    const TRun unsigned_ = Run({"-c", "SHA256SUMS"}, {}, {}, folder);
+    EXPECT_EQ(unsigned_.Status, 0);
+    EXPECT_EQ(unsigned_.Out, verdicts);
+    EXPECT_EQ(unsigned_.Err, "");
+    const TRun required = Run({"-c", "--require-signature", "SHA256SUMS"}, {}, {}, folder);
+    EXPECT_EQ(required.Status, 1);
+    EXPECT_EQ(required.Out, verdicts);
+    EXPECT_EQ(required.Err, "corvanth-sum: SHA256SUMS: not signed, and --require-signature was "
+                            "given\n");
+    // A list on a named pipe is read once, by the check alone.
+    const fs::path fifo = folder / "fifo.sha256";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << lines; });
+    const TRun fromFifo = Run({"-c", "fifo.sha256"}, {}, {}, folder);
+    writer.join();
+    EXPECT_EQ(fromFifo.Out, verdicts);
+    EXPECT_EQ(fromFifo.Status, 0);
+    const TRun piped = Run({"-c", "--require-signature"}, lines, {}, folder);
+    EXPECT_EQ(piped.Status, 1);
+    EXPECT_NE(piped.Err.find("standard input has no signature"), std::string::npos);
+
+    write("SHA256SUMS.sig", "untrusted comment: signed by key 0123\nRWQBI0VniavN7w==\n");
+    for (const bool require : {false, true}) {
+        Args args{"-c", "SHA256SUMS"};
+        if (require)
+            args.push_back("--require-signature");
+        const TRun run = Run(args, {}, {}, folder);
+        EXPECT_EQ(run.Status, require ? 1 : 0);
+        EXPECT_EQ(run.Out, verdicts);
+        EXPECT_EQ(run.Err, "corvanth-sum: SHA256SUMS: signature not checked: SHA256SUMS.sig is "
+                           "not an OpenPGP signature\n");
+    }
+    fs::remove(folder / "SHA256SUMS.sig");
+
+    if (!SignatureCheckBuilt()) {
+        write("SHA256SUMS.asc", "-----BEGIN PGP SIGNATURE-----\n\nAAAA\n-----END PGP "
+                                "SIGNATURE-----\n");
+        const TRun run = Run({"-c", "--require-signature", "SHA256SUMS"}, {}, {}, folder);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Err, "corvanth-sum: SHA256SUMS: signature not checked: this build cannot "
+                           "check OpenPGP signatures\n");
+        return; // the rest needs gpg
+    }
+
+    TTestKeyring& keyring = TestKeyring();
+    const fs::path plain = folder / "plain";
+    write("plain", lines);
+    keyring.Sign(TTestKeyring::Own, TTestKeyring::DetachedArmoured, plain, folder / "own.asc");
+    keyring.Sign(TTestKeyring::Imported, TTestKeyring::DetachedBinary, plain,
+                 folder / "imported.sig");
+    keyring.Sign(TTestKeyring::Stranger, TTestKeyring::DetachedBinary, plain,
+                 folder / "stranger.gpg");
+    const std::string good = "corvanth-sum: SHA256SUMS: good signature from \"";
+    struct TCase {
+        const char* Signature; // beside SHA256SUMS as SHA256SUMS.asc
+        std::string ListEnd;   // appended to the list after it was signed
+        bool Require;
+        int Status;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {"own.asc", "", false, 0,
+         good + TTestKeyring::UserId(TTestKeyring::Own) + "\", key fingerprint " +
+             keyring.Fingerprint(TTestKeyring::Own) + " (validity: ultimate)\n"},
+        {"imported.sig", "", true, 0,
+         good + TTestKeyring::UserId(TTestKeyring::Imported) + "\", key fingerprint " +
+             keyring.Fingerprint(TTestKeyring::Imported) + " (validity: unknown)\n"},
+        {"own.asc", "# changed\n", false, 1,
+         "corvanth-sum: SHA256SUMS: BAD signature (the list or its signature was changed): its "
+         "checksums cannot be trusted\n"},
+        {"stranger.gpg", "", false, 0, "gpg --recv-keys "},
+        {"stranger.gpg", "", true, 1, "gpg --recv-keys "},
+    };
+    for (const TCase& each : cases) {
+        SCOPED_TRACE(std::string(each.Signature) + each.ListEnd +
+                     (each.Require ? " required" : ""));
+        write("SHA256SUMS", lines + each.ListEnd);
+        fs::copy_file(folder / each.Signature, folder / "SHA256SUMS.asc",
+                      fs::copy_options::overwrite_existing);
+        Args args{"-c", "SHA256SUMS"};
+        if (each.Require)
+            args.push_back("--require-signature");
+        const TRun run = Run(args, {}, {}, folder);
+        EXPECT_EQ(run.Status, each.Status);
+        EXPECT_EQ(run.Out, verdicts);
+        if (each.Err.ends_with('\n'))
+            EXPECT_EQ(run.Err, each.Err);
+        else
+            EXPECT_NE(run.Err.find(each.Err), std::string::npos) << run.Err;
+    }
+}
+
+// Of a clear-signed list, only the signed text is checked: lines around it are named, and line
+// numbers are the file's.
+TEST_F(SumProgram, CheckReadsOnlyTheSignedTextOfAClearSignedList) {
+    if (!SignatureCheckBuilt())
+        GTEST_SKIP() << "built without GPGME";
+    const fs::path folder = Files / "clear";
+    fs::create_directories(folder);
+    {
+        std::ofstream(folder / "plain", std::ios::binary)
+            << ExpectedDigest(TAlgorithm::SHA256, "abc") + "  ../abc\nnot a checksum line\n";
+    }
+    TestKeyring().Sign(TTestKeyring::Own, TTestKeyring::ClearSigned, folder / "plain",
+                       folder / "block");
+    const std::string wrong = std::string(64, '0');
+    {
+        std::ofstream(folder / "CHECKSUM.sha256", std::ios::binary)
+            << wrong + "  ../a\n" + ReadWhole(folder / "block") + wrong + "  ../digits\n";
+    }
+    const std::string block = ReadWhole(folder / "block");
+    const std::string lastLine = std::to_string(std::count(block.begin(), block.end(), '\n') + 2);
+    const TRun run = Run({"-c", "-w", "CHECKSUM.sha256"}, {}, {}, folder);
+    EXPECT_EQ(run.Out, "../abc: OK\n");
+    EXPECT_NE(run.Err.find("good signature"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("CHECKSUM.sha256: 2 lines lie outside the signed text and were not "
+                           "checked: lines 1, " +
+                           lastLine + "\n"),
+              std::string::npos)
+        << run.Err;
+    // The improper line is the file's line 6: after the list's first line, the armour's three.
+    EXPECT_NE(run.Err.find("CHECKSUM.sha256: 6: improperly formatted"), std::string::npos)
+        << run.Err;
+    EXPECT_EQ(run.Status, 0);
 }
 
 } // namespace

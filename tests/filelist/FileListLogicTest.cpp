@@ -2,6 +2,7 @@
 // order in which rows are worked on.
 #include "RefereeDigest.h"
 #include "TestContent.h"
+#include "TestKeyring.h"
 #include "filelist/FileList.h"
 #include "filelist/FileListModel.h"
 
@@ -353,6 +354,75 @@ private slots:
         QCOMPARE(all.Verdicts().Mismatch, 0);
         QCOMPARE(all.Verdicts().Missing, 4);
         QCOMPARE(allNotes.size(), 0);
+    }
+
+    // A signed list's signature is checked off the list's thread; a bad one leaves its rows
+    // untrusted, and of a clear-signed list only the signed text is listed.
+    void signedChecksumFiles_data() {
+        QTest::addColumn<int>("signer");
+        QTest::addColumn<bool>("clearSigned");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<int>("state");
+        QTest::newRow("good, detached")
+            << int(TTestKeyring::Own) << false << false << int(TSignatureState::Good);
+        QTest::newRow("good, clear-signed")
+            << int(TTestKeyring::Imported) << true << false << int(TSignatureState::Good);
+        QTest::newRow("bad") << int(TTestKeyring::Own) << false << true
+                             << int(TSignatureState::Bad);
+        QTest::newRow("unknown key")
+            << int(TTestKeyring::Stranger) << true << false << int(TSignatureState::UnknownKey);
+    }
+
+    void signedChecksumFiles() {
+        QFETCH(int, signer);
+        QFETCH(bool, clearSigned);
+        QFETCH(bool, changed);
+        QFETCH(int, state);
+        if (!SignatureCheckBuilt())
+            QSKIP("built without GPGME");
+        QDir(FDir.path()).mkpath(QStringLiteral("signed"));
+        MakeFile(QStringLiteral("signed/good"), "good");
+        const QByteArray line = RefereeDigest(1, "good").toLower().toLatin1() + "  good\n";
+        const QString plain = MakeFile(QStringLiteral("signed/plain"), line);
+        const QString sums = FDir.filePath(QStringLiteral("signed/SHA1SUMS"));
+        QFile::remove(sums);
+        QFile::remove(sums + QStringLiteral(".asc"));
+        const auto signerId = static_cast<TTestKeyring::TSigner>(signer);
+        if (clearSigned) {
+            const QString block = FDir.filePath(QStringLiteral("signed/block"));
+            TestKeyring().Sign(signerId, TTestKeyring::ClearSigned, plain.toStdString(),
+                               block.toStdString());
+            QFile blockFile(block);
+            QVERIFY(blockFile.open(QIODevice::ReadOnly));
+            // Outside the signed block, a line that would list a file of its own.
+            MakeFile(QStringLiteral("signed/SHA1SUMS"),
+                     blockFile.readAll() + RefereeDigest(1, "x").toLower().toLatin1() + "  x\n");
+        } else {
+            QVERIFY(QFile::copy(plain, sums));
+            TestKeyring().Sign(signerId, TTestKeyring::DetachedArmoured, plain.toStdString(),
+                               (sums + QStringLiteral(".asc")).toStdString());
+            if (changed)
+                MakeFile(QStringLiteral("signed/SHA1SUMS"), line + line);
+        }
+
+        TFileList list;
+        QSignalSpy notes(&list, &TFileList::SumFileRead);
+        list.AddPaths({sums});
+        QCOMPARE(list.Count(), changed ? 2 : 1);
+        QCOMPARE(list.Signatures().size(), 1u);
+        QVERIFY(list.Signatures()[0].Checking);
+        QTRY_VERIFY(!list.Signatures()[0].Checking);
+        const TListSignature& signature = list.Signatures()[0].Signature;
+        QCOMPARE(int(signature.State), state);
+        for (int row = 0; row < list.Count(); ++row)
+            QCOMPARE(list.Info(row).Untrusted, state == int(TSignatureState::Bad));
+        if (clearSigned) {
+            QCOMPARE(notes.size(), 1);
+            QCOMPARE(notes.first().first().value<TSumFileReport>().Outside.size(), 1u);
+        }
+        // A list whose rows are gone is forgotten.
+        list.Clear();
+        QVERIFY(list.Signatures().empty());
     }
 
     // A save waits for the digests it writes, tells how many it waits for, and writes the list
