@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,12 +97,17 @@ public:
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
+    // Works out the selected rows' digests anew, from their files as they are now (F5).
+    QAction* HashAgainItem;
     // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
     // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
     // many, and the file is written once they are known (or nothing, when it is cancelled).
     QAction* SaveChecksumsItem;
     QFileDialog* SaveDialog;
     QProgressDialog* SaveProgress = nullptr;
+    // Asked when a save finds rows that failed; the text names them and why. True saves the
+    // others without them, false saves nothing. A message box unless a test puts in its answer.
+    std::function<bool(const QString& text)> AskLeaveOutFailed;
 
     // Adds files, and the files below folders; a checksum file known by its name is verified
     // (see TFileList::AddPaths). What a walk passes over or cannot read, and what a checksum
@@ -203,12 +209,17 @@ private:
     // How many of the digests of a pending save are known.
     void ShowSaveWaiting(int known, int total);
     void SaveEnded(const QString& list, const QString& error);
+    void SaveFailedRows(const QStringList& failures);
+    bool AskLeaveOutFailedInMessageBox(const QString& text);
+    void HashAgainItemClick();
     void CloseSaveProgress();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost
     // O(r log r) for r ranges of the selection.
     std::vector<std::pair<int, int>> SelectedBlocks() const;
+    // The selected rows from the top.
+    QList<int> SelectedRows() const;
     // The selected rows from the top, with their digests as the digest column shows them.
     QList<TCopiedRow> SelectedDigests() const;
 

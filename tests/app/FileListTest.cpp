@@ -267,6 +267,18 @@ void ChooseCase(TCVNMainForm& form, int index) {
     form.findChild<QRadioButton*>(QStringLiteral("CaseGroupItem%1").arg(index))->click();
 }
 
+// Triggers a copy command and returns what it copied, once it did: a copy waits for the worker's
+// look at the rows' files.
+QString Copied(QAction* item) {
+    const QString nothing = QStringLiteral("(nothing copied)");
+    QGuiApplication::clipboard()->setText(nothing);
+    item->trigger();
+    // A copy that never comes fails the caller's comparison.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() != nothing; }));
+    return QGuiApplication::clipboard()->text();
+}
+
 // The command line's digests of the files, in their order.
 QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
     QProcess sum;
@@ -459,7 +471,7 @@ private slots:
                                  QStringLiteral("SHA256SUMS"), true,
                                  [&] { form.SaveChecksumsItem->trigger(); }));
         // Written once the digests are known: the held one blocks the rows below it.
-        QVERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
+        QTRY_VERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
         QCOMPARE(form.SaveProgress->labelText(), QStringLiteral("Waiting for 3 of 3 checksums..."));
         QVERIFY(!QFile::exists(list));
         probe->Release(paths[0]);
@@ -542,7 +554,8 @@ private slots:
 
         form.FileListView->selectAll();
         form.CopySumLinesItem->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), names.size() - 1);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')),
+                     names.size() - 1);
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("CopyNote"));
         QVERIFY(note != nullptr && note->isVisible());
         QVERIFY(note->text().startsWith(QStringLiteral("1 of 5 rows")));
@@ -632,13 +645,14 @@ private slots:
                                                      {paths[2], 2},
                                                      {paths[2], 4}}));
 
-        // Back to a computed algorithm: everything is known, nothing is read.
+        // Back to a computed algorithm: everything is known once the files are found unchanged,
+        // nothing is read.
         const int reads = probe->Calls().size();
         ChooseAlgorithm(form, 4);
-        QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, TestContent(3000, 1)));
         ChooseAlgorithm(form, 0);
-        QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         QCOMPARE(probe->Calls().size(), reads);
     }
 
@@ -665,7 +679,7 @@ private slots:
         }
         ChooseAlgorithm(form, 0);
         MakeCurrent(form, 0);
-        QCOMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
+        QTRY_COMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
         MakeCurrent(form, 1);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
@@ -1023,15 +1037,13 @@ private slots:
         for (int lowerCase = 0; lowerCase < 2; ++lowerCase) {
             ChooseCase(form, lowerCase);
             form.FileListView->selectAll();
-            form.CopyDigestsItem->trigger();
             QStringList expected;
             for (const QByteArray& content : contents)
                 expected << (lowerCase ? RefereeDigest(3, content).toLower()
                                        : RefereeDigest(3, content));
-            QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n') + u'\n');
+            QCOMPARE(Copied(form.CopyDigestsItem), expected.join(u'\n') + u'\n');
 
-            form.CopySumLinesItem->trigger();
-            const QString lines = QGuiApplication::clipboard()->text();
+            const QString lines = Copied(form.CopySumLinesItem);
             QCOMPARE(lines.count(u'\n'), paths.size());
             const QString listName = PathOf(QStringLiteral("copied.sha512"));
             QFile list(listName);
@@ -1048,10 +1060,8 @@ private slots:
 
         // Only the selected rows, top-down.
         SelectOnly(form, {2, 0});
-        form.CopyDigestsItem->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 RefereeDigest(3, contents[0]).toLower() + u'\n' +
-                     RefereeDigest(3, contents[2]).toLower() + u'\n');
+        QCOMPARE(Copied(form.CopyDigestsItem), RefereeDigest(3, contents[0]).toLower() + u'\n' +
+                                                   RefereeDigest(3, contents[2]).toLower() + u'\n');
     }
 
     // Lines of another algorithm than the chosen one (MD5) are checked with their own; each
@@ -1231,6 +1241,7 @@ private slots:
         QTest::newRow("Ctrl+Shift+C")
             << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
         QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("F5") << "list" << QKeySequence(Qt::Key_F5) << "hash again";
         QTest::newRow("Ctrl+Shift+A on the Text page")
             << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "add folder";
         QTest::newRow("Ctrl+Shift+O on the Text page")
@@ -1317,10 +1328,18 @@ private slots:
             QTest::keyClick(target, Qt::Key_Delete);
             QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key4"}));
         } else if (effect == "lines") {
-            QCOMPARE(QGuiApplication::clipboard()->text(),
-                     md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                         md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
         } else if (effect == "digests") {
-            QCOMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+        } else if (effect == "hash again") {
+            // The selected rows are read again, and only they, once the row under work is done.
+            probe->Release(slow);
+            QTRY_COMPARE(Statuses(form).mid(0, 3), Repeated(QStringLiteral("Done"), 3));
+            QCOMPARE(probe->CallsFor(paths[0]), 2);
+            QCOMPARE(probe->CallsFor(paths[1]), 2);
+            QCOMPARE(probe->CallsFor(paths[2]), 1);
+            QCOMPARE(form.FileResultEdit->text(), md5Two);
         } else if (effect == "folder") {
             // The current row's folder.
             QCOMPARE(opened.Urls,

@@ -187,6 +187,7 @@ private slots:
                                            "Copy &digests",
                                            "Open containing &folder",
                                            "&Save checksums...",
+                                           "&Hash again",
                                            "&Remove",
                                            "Stop"}));
 
@@ -512,6 +513,7 @@ private slots:
                               "&Werte kopieren",
                               "&Ordner zeigen",
                               "Prüfsummen s&ichern",
+                              "Neu &rechnen",
                               "Ent&fernen",
                               "Halt"}));
         // Never looked up: the hidden column and the window's own title.
