@@ -1,3 +1,4 @@
+#include "FileChanges.h"
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "TestContent.h"
@@ -492,6 +493,120 @@ private slots:
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
     }
+
+    void changedFilesAreHashedAgain_data() {
+        QTest::addColumn<int>("change");
+        for (const TFileChangeCase& each : FileChanges)
+            QTest::newRow(each.Name) << static_cast<int>(each.Change);
+    }
+
+    // A digest belongs to its file as it was read: once the file changed, choosing an algorithm
+    // shows the digest of the file as it is now (or why it cannot be read), and a copy never
+    // carries the old one. The row beside it is not read again.
+    void changedFilesAreHashedAgain() {
+        QFETCH(int, change);
+        TCVNMainForm form;
+        QDir(FDir.path()).mkpath(QStringLiteral("changes"));
+        const QString path = MakeFile(QStringLiteral("changes/file"), "the first content");
+        const QString still = MakeFile(QStringLiteral("changes/still"), "unchanged");
+        ChooseAlgorithm(form, 2);
+        Drop(form, {path, still});
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        const QString old = List(form)->Info(0)->Digests[TAlgorithm::SHA256];
+        QCOMPARE(old, RefereeDigest(2, "the first content"));
+
+        const QByteArray now = QByteArray::fromStdString(
+            ChangeFile(QFile::encodeName(path).toStdString(), static_cast<TFileChange>(change)));
+        if (static_cast<TFileChange>(change) == TFileChange::Deleted) {
+            for (int algorithm : {4, 2}) {
+                ChooseAlgorithm(form, algorithm);
+                QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Done"}));
+                QCOMPARE(List(form)->Info(0)->FailureReason,
+                         QStringLiteral("No such file or directory"));
+            }
+            QVERIFY(List(form)->Info(0)->Digests[TAlgorithm::SHA256].isEmpty());
+            return;
+        }
+        ChooseAlgorithm(form, 4);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, now));
+        ChooseAlgorithm(form, 2);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::SHA256], RefereeDigest(2, now));
+        QCOMPARE(List(form)->Info(1)->Digests[TAlgorithm::SHA256], RefereeDigest(2, "unchanged"));
+
+        // Changed once more, then copied: its digest comes new or not at all.
+        const QString previous = List(form)->Info(0)->Digests[TAlgorithm::SHA256];
+        const QByteArray last = QByteArray::fromStdString(
+            ChangeFile(QFile::encodeName(path).toStdString(), static_cast<TFileChange>(change)));
+        form.FileListView->selectAll();
+        const QString copied = Copied(form.CopyDigestsItem);
+        QVERIFY2(copied == RefereeDigest(2, "unchanged") + u'\n' ||
+                     copied ==
+                         RefereeDigest(2, last) + u'\n' + RefereeDigest(2, "unchanged") + u'\n',
+                 qPrintable(copied));
+        QVERIFY(!copied.contains(previous));
+    }
+
+#ifdef Q_OS_LINUX // a system file that cannot be read, even by root
+    void savingWithFailedRows_data() {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::newRow("left out") << true;
+        QTest::newRow("save refused") << false;
+    }
+
+    // A save never waits for rows that failed (and are only tried again): it names them, with
+    // the reason, and saves the others or nothing as the user answers.
+    void savingWithFailedRows() {
+        QFETCH(bool, leaveOut);
+        TCVNMainForm form;
+        QStringList asked;
+        form.AskLeaveOutFailed = [&](const QString& text) {
+            asked << text;
+            return leaveOut;
+        };
+        ChooseAlgorithm(form, 2);
+        QDir(FDir.path()).mkpath(QStringLiteral("failing"));
+        const QString good = MakeFile(QStringLiteral("failing/good"), "good");
+        const QString vanishing = MakeFile(QStringLiteral("failing/vanishing"), "vanishing");
+        const QString unreadable = QStringLiteral("/proc/sys/vm/compact_memory");
+        const QString refused = PathOf(QStringLiteral("failing/") + QString(300, u'n'));
+        Drop(form, {good, vanishing, unreadable, refused});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Failed", "Failed"}));
+        QVERIFY(QFile::remove(vanishing));
+
+        // Each data row saves anew, without a question of overwriting.
+        const QString list = PathOf(QStringLiteral("failing/SHA256SUMS"));
+        QFile::remove(list);
+        QFile::remove(PathOf(QStringLiteral("failing/second.sha256")));
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("failing")),
+                                 QStringLiteral("SHA256SUMS"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked[0],
+                 QStringLiteral("These files could not be read, so their checksums cannot be "
+                                "saved:\n") +
+                     vanishing + QStringLiteral(": No such file or directory\n") + unreadable +
+                     QStringLiteral(": Permission denied\n") + refused +
+                     QStringLiteral(": File name too long\n\nSave the other checksums without "
+                                    "them?"));
+        QTRY_VERIFY(form.SaveProgress == nullptr);
+        if (leaveOut) {
+            QTRY_VERIFY(QFile::exists(list));
+            QFile saved(list);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(saved.readAll()),
+                     RefereeDigest(2, "good").toLower() + "  good\n");
+        } else {
+            QVERIFY(!QFile::exists(list));
+        }
+        // The save is over either way: another one starts.
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("failing")),
+                                 QStringLiteral("second.sha256"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
+        QTRY_COMPARE(asked.size(), 2);
+    }
+#endif
 
 #ifndef Q_OS_WIN // names there are UTF-16, never bytes that are not text
     // A name is held without loss whatever its bytes, and shown with the bytes that are not
