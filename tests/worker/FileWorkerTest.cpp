@@ -335,7 +335,11 @@ TEST_F(FileWorker, DigestsOfAChangedFileAreDroppedAndWorkedOutAnew) {
     Start();
     Add({1, 2});
     FWorker->Want(TAlgorithm::SHA1);
+    // Every digest told, so that what follows starts from a quiet worker.
     WaitFor("finished 2 SHA1");
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; FWorker->HasWork();)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    Take(1ms);
 
     FEvents.clear();
     ChangeFile("2");
