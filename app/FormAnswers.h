@@ -14,4 +14,7 @@ struct TFormAnswers {
     // Whether to go on, as the question's text asks.
     std::function<bool(QWidget* parent, const QString& name, const QString& text)> Confirm =
         AskUser;
+    // Asked when a save finds rows that failed; the text names them and why. True saves the
+    // others without them, false saves nothing. Empty: the window's own message box.
+    std::function<bool(const QString& text)> LeaveOutFailed{};
 };

@@ -313,6 +313,9 @@ void TCVNMainForm::SetUpFileListMenu() {
         entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
               {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
     FileListMenu->addSeparator();
+    HashAgainItem =
+        entry("HashAgainItem", QStringLiteral("&Hash again"), {QKeySequence(Qt::Key_F5)},
+              FileListView, &TCVNMainForm::HashAgainItemClick);
     RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
                        FileListView, &TCVNMainForm::DeleteButtonClick);
     FileListMenu->addSeparator();
@@ -376,7 +379,7 @@ void TCVNMainForm::SetUpMainMenu() {
     EditMenu->addAction(OpenFolderItem);
     ViewMenu = MainMenu->addMenu(QStringLiteral("&View"));
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    ViewMenu->addAction(StopAction);
+    ViewMenu->addActions({HashAgainItem, StopAction});
     HelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     HelpMenu->addActions({HelpItem, AboutItem});
@@ -463,6 +466,7 @@ void TCVNMainForm::ConnectHandlers() {
     connect(FileList, &TFileList::SignaturesChanged, this, &TCVNMainForm::UpdateVerifySignature);
     connect(FileList, &TFileList::SaveWaiting, this, &TCVNMainForm::ShowSaveWaiting);
     connect(FileList, &TFileList::SaveEnded, this, &TCVNMainForm::SaveEnded);
+    connect(FileList, &TFileList::SaveFailedRows, this, &TCVNMainForm::SaveFailedRows);
     // The whole digest, when the box is too narrow for it.
     connect(FileResultEdit, &QLineEdit::textChanged, FileResultEdit, &QWidget::setToolTip);
 
@@ -1321,16 +1325,34 @@ QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
     return rows;
 }
 
+// The copies wait for the worker's look at the rows' files, so that no digest of a file changed
+// since is copied; those are left out, as digests not known yet.
 void TCVNMainForm::CopyDigestsItemClick() {
-    const QList<TCopiedRow> rows = SelectedDigests();
-    QGuiApplication::clipboard()->setText(DigestLines(rows));
-    TellRowsLeftOut(RowsLeftOut(rows, false), rows.size());
+    FileList->Check(SelectedRows(), [this] {
+        const QList<TCopiedRow> rows = SelectedDigests();
+        QGuiApplication::clipboard()->setText(DigestLines(rows));
+        TellRowsLeftOut(RowsLeftOut(rows, false), rows.size());
+    });
 }
 
 void TCVNMainForm::CopySumLinesItemClick() {
-    const QList<TCopiedRow> rows = SelectedDigests();
-    QGuiApplication::clipboard()->setText(ChecksumLines(rows));
-    TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
+    FileList->Check(SelectedRows(), [this] {
+        const QList<TCopiedRow> rows = SelectedDigests();
+        QGuiApplication::clipboard()->setText(ChecksumLines(rows));
+        TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
+    });
+}
+
+QList<int> TCVNMainForm::SelectedRows() const {
+    QList<int> rows;
+    for (const auto& [top, bottom] : SelectedBlocks())
+        for (int row = top; row <= bottom; ++row)
+            rows << row;
+    return rows;
+}
+
+void TCVNMainForm::HashAgainItemClick() {
+    FileList->HashAgain(SelectedRows());
 }
 
 void TCVNMainForm::TellRowsLeftOut(qsizetype leftOut, qsizetype rows) {
@@ -1464,6 +1486,38 @@ void TCVNMainForm::SaveEnded(const QString& list, const QString& error) {
         QMessageBox::warning(this, windowTitle(), list + QStringLiteral(": ") + error);
 }
 
+void TCVNMainForm::SaveFailedRows(const QStringList& failures) {
+    // A long list would not fit the screen: the first rows, and how many more.
+    constexpr qsizetype Shown = 20;
+    QString text = Translate(QStringLiteral("SaveFailed"),
+                             QStringLiteral("These files could not be read, so their checksums "
+                                            "cannot be saved:")) +
+                   u'\n' + failures.mid(0, Shown).join(u'\n');
+    if (failures.size() > Shown)
+        text += u'\n' + Translate(QStringLiteral("SaveFailedMore"), QStringLiteral("and %1 more"))
+                            .arg(failures.size() - Shown);
+    text += QStringLiteral("\n\n") +
+            Translate(QStringLiteral("SaveFailedQuestion"),
+                      QStringLiteral("Save the other checksums without them?"));
+    const bool leaveOut = FAnswers.LeaveOutFailed ? FAnswers.LeaveOutFailed(text)
+                                                  : AskLeaveOutFailedInMessageBox(text);
+    if (!leaveOut)
+        CloseSaveProgress();
+    FileList->FinishSave(leaveOut);
+}
+
+bool TCVNMainForm::AskLeaveOutFailedInMessageBox(const QString& text) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("SaveFailedQuestion"));
+    QPushButton* leaveOut = box.addButton(
+        Translate(QStringLiteral("SaveFailedLeaveOut"), QStringLiteral("Save without them")),
+        QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(leaveOut);
+    box.exec();
+    return box.clickedButton() == leaveOut;
+}
+
 void TCVNMainForm::OpenFolderItemClick() {
     const QModelIndex current = FileListView->currentIndex();
     const int row = current.isValid() ? current.row() : FirstSelectedRow();
@@ -1508,7 +1562,8 @@ void TCVNMainForm::UpdateButtons() {
     DeleteButton->setEnabled(selected);
     CleanUpButton->setEnabled(FileListModel->Count() > 0);
     UpdateStopButton();
-    for (QAction* item : {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, RemoveItem})
+    for (QAction* item :
+         {CopySumLinesItem, CopyDigestsItem, OpenFolderItem, HashAgainItem, RemoveItem})
         item->setEnabled(selected);
     UpdateSaveItem();
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,8 @@ public:
     QAction* CopyDigestsItem;
     QAction* OpenFolderItem;
     QAction* RemoveItem;
+    // Works out the selected rows' digests anew, from their files as they are now (F5).
+    QAction* HashAgainItem;
     // Writes the digests of the chosen algorithm of the selected rows (all rows when none is) to
     // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
     // many, and the file is written once they are known (or nothing, when it is cancelled).
@@ -245,12 +248,17 @@ private:
     // How many of the digests of a pending save are known.
     void ShowSaveWaiting(int known, int total);
     void SaveEnded(const QString& list, const QString& error);
+    void SaveFailedRows(const QStringList& failures);
+    bool AskLeaveOutFailedInMessageBox(const QString& text);
+    void HashAgainItemClick();
     void CloseSaveProgress();
     void CopySumLinesItemClick();
     void OpenFolderItemClick();
     // The selected rows as sorted, merged blocks of first and last row. Runtime cost
     // O(r log r) for r ranges of the selection.
     std::vector<std::pair<int, int>> SelectedBlocks() const;
+    // The selected rows from the top.
+    QList<int> SelectedRows() const;
     // The selected rows from the top, with their digests as the digest column shows them.
     QList<TCopiedRow> SelectedDigests() const;
 

@@ -23,16 +23,29 @@ TReadPlan ReadPlanFor(TAlgorithm algorithm) {
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress,
                                  const TReadPlan& plan, int bits) {
-    TFileStream stream(fileName, plan);
-    TFileReadToEnd toEnd(stream);
+    return DigestOfFileAsRead(algorithm, fileName, abandon, progress, plan, bits).Text;
+}
+
+TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                               const std::atomic<bool>* abandon, TProgressSink* progress,
+                               const TReadPlan& plan, int bits) {
     const TAlgorithmInfo& row = InfoOf(algorithm);
     bits = BitsOrDefault(algorithm, bits);
-    const std::unique_ptr<TDigestEngine> digest = row.Create(bits);
     // Watched work is told and asked once per 64 KiB at most; unwatched work takes each block
     // whole, where the stream holds it.
     const bool watched = abandon != nullptr || progress != nullptr;
-    FeedToEnd(*digest, toEnd, 0, watched ? int64_t{64} << 10 : plan.BlockSize, abandon, progress);
-    return DigestText(*digest, bits);
+    for (int attempt = 1;; ++attempt) {
+        TFileStream stream(fileName, plan);
+        TFileReadToEnd toEnd(stream);
+        const std::unique_ptr<TDigestEngine> digest = row.Create(bits);
+        FeedToEnd(*digest, toEnd, 0, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
+                  progress);
+        const TFileIdentity after = stream.Identity();
+        if (after == stream.OpenedIdentity())
+            return {DigestText(*digest, bits), after};
+        if (attempt == ReadAttempts)
+            throw EFileChanged();
+    }
 }
 
 std::string FailureReasonOf(const std::exception& error) {

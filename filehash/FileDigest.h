@@ -3,14 +3,32 @@
 #include "filehash/ReadLoop.h"
 #include "hash/Algorithm.h"
 #include "io/DigStream.h"
+#include "io/FileIdentity.h"
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 // The compute step that the window and corvanth-sum share.
+
+// A file's digest, upper-case hexadecimal, and the identity of the file it covers: taken from the
+// open handle before the first read and found unchanged after the last.
+struct TFileDigest {
+    TFileDigest() = default;
+    // A digest of a file whose identity is not known (a stand-in's): never taken for stale.
+    TFileDigest(std::string text) : Text(std::move(text)) {}
+    TFileDigest(std::string text, const TFileIdentity& identity)
+        : Text(std::move(text)), Identity(identity) {}
+
+    std::string Text;
+    TFileIdentity Identity;
+};
+
+// How many times a file that changes while it is read is read before EFileChanged is raised.
+inline constexpr int ReadAttempts = 3;
 
 // Upper-case hexadecimal of the whole file, read from its start to its end whatever size it
 // reported (see TReadToEnd). Raises on any failure (cannot open, read error, the file shrank) and
@@ -29,6 +47,12 @@ TReadPlan ReadPlanFor(TAlgorithm algorithm);
 std::string DigestOfFileWithPlan(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress,
                                  const TReadPlan& plan, int bits = 0);
+// The same with the file's identity. A file whose identity changed between the open and the end
+// of the read is read again, up to ReadAttempts reads in all (the sink then hears of each), then
+// EFileChanged. Runtime cost: DigestOfFileWithPlan's plus one status query of the open handle.
+TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path& fileName,
+                               const std::atomic<bool>* abandon, TProgressSink* progress,
+                               const TReadPlan& plan, int bits = 0);
 
 // The reason a file digest failed, in the system's words where there are some ("No such file or
 // directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read

@@ -81,6 +81,11 @@ public:
     }
 
 private:
+    void SetOutcome(std::size_t file, TFileDigest digest) {
+        FOutcomes[file].Digest = std::move(digest.Text);
+        FOutcomes[file].Identity = digest.Identity;
+    }
+
     std::size_t TakeBuffer() {
         if (FFree.empty()) {
             FOwner.FBuffers.push_back(NewBlockBuffer(static_cast<std::size_t>(BufferCapacity)));
@@ -99,14 +104,14 @@ private:
         TFileStream stream(path, FPlan);
         TReadToEnd reader(stream);
         if (reader.ReportedSize() > LaneFileLimit) {
-            FOutcomes[file].Digest =
-                DigestOfFileWithPlan(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan);
+            SetOutcome(file, DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan));
             return false;
         }
         const std::size_t buffer = TakeBuffer();
         uint8_t* bytes = FOwner.FBuffers[buffer].get();
         int64_t& used = FOwner.FBufferUsed[buffer];
         int64_t length = 0;
+        std::optional<std::string> whole; // the digest, where the file was too large for a lane
         try {
             length = reader.Read(bytes, BufferCapacity);
             used = std::max(used, length);
@@ -117,16 +122,26 @@ private:
                     used = std::max(used, n);
                     digest.Feed(bytes, static_cast<std::size_t>(n));
                 }
-                FOutcomes[file].Digest = digest.Finish();
-                FFree.push_back(buffer);
-                return false;
+                whole = digest.Finish();
             }
         } catch (...) {
             used = BufferCapacity; // a failed read may have left any part of it filled
             FFree.push_back(buffer);
             throw;
         }
+        const bool changed = stream.Identity() != stream.OpenedIdentity();
+        if (whole || changed) {
+            FFree.push_back(buffer);
+            // Changed while it was read: read again, alone, until it holds still.
+            if (changed)
+                SetOutcome(file,
+                           DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan));
+            else
+                SetOutcome(file, {std::move(*whole), stream.OpenedIdentity()});
+            return false;
+        }
         FBufferOf[file] = buffer;
+        FOutcomes[file].Identity = stream.OpenedIdentity();
         message = {bytes, static_cast<std::size_t>(length), file};
         return true;
     }

@@ -16,7 +16,8 @@
 // Many files' digests on one thread, the small ones side by side in the lanes of the
 // multi-buffer engine: a file of up to LaneFileLimit bytes is read whole and takes a lane, a
 // larger one is hashed alone by DigestOfFileWithPlan while the lanes wait. Digests and failures are
-// DigestOfFile's, file by file. Not for use from two threads at once.
+// DigestOfFile's, file by file; a file that changed while it was read is read again as
+// DigestOfFileAsRead reads it. Not for use from two threads at once.
 class TFileLanes {
 public:
     // Files up to this size share the lanes. Memory held: one buffer of LaneFileLimit plus the
@@ -36,6 +37,7 @@ public:
     struct TOutcome {
         std::string Digest;       // upper-case hexadecimal, as DigestOfFile returns it
         std::exception_ptr Error; // what DigestOfFile would have raised instead
+        TFileIdentity Identity{}; // of the file the digest covers, as DigestOfFileAsRead's
     };
 
     // One outcome per file, in the files' order; the files are read as the plan says. Once

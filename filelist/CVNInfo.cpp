@@ -13,7 +13,7 @@ TCVNInfo::TVerdict TCVNInfo::Verdict() const {
     if (FileMissing)
         return VerdictMissing;
     const QString& digest = Digests[*ExpectedAlgorithm];
-    if (digest.isEmpty())
+    if (digest.isEmpty() || CheckTicket != 0)
         return NoVerdict;
     if (ExpectedSize && FoundSize != ExpectedSize)
         return VerdictMismatch;
@@ -23,6 +23,7 @@ TCVNInfo::TVerdict TCVNInfo::Verdict() const {
 void RefreshInfoStatus(TCVNInfo& info) {
     if (info.Status == TCVNInfo::StatusCalculating)
         return;
-    info.Status =
-        !info.FileMissing && info.FirstMissing() ? TCVNInfo::StatusWaiting : TCVNInfo::StatusDone;
+    info.Status = !info.FileMissing && (info.CheckTicket != 0 || info.FirstMissing())
+                      ? TCVNInfo::StatusWaiting
+                      : TCVNInfo::StatusDone;
 }

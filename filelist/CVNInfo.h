@@ -37,6 +37,9 @@ struct TCVNInfo {
     // signature is bad, so that its verdict cannot be trusted.
     int SumList = 0;
     bool Untrusted = false;
+    // The latest check whether the file changed since its digests were read, while the worker has
+    // not answered it; 0 when none. Meanwhile the digests are neither shown nor used.
+    uint64_t CheckTicket = 0;
 
     // Why the last attempt failed, in the system's words.
     QString FailureReason;
@@ -50,10 +53,11 @@ struct TCVNInfo {
     std::optional<TAlgorithm> FirstMissing() const;
 
     enum TVerdict { NoVerdict, VerdictOK, VerdictMismatch, VerdictMissing };
-    // NoVerdict for rows not from a checksum file and while the line's digest is unknown.
+    // NoVerdict for rows not from a checksum file and while the line's digest is unknown or
+    // being checked.
     TVerdict Verdict() const;
 };
 
-// Waiting while a wanted digest is missing, else Done (a missing file is Done at once); a row being
-// calculated keeps its status.
+// Waiting while a wanted digest is missing or the digests are being checked, else Done (a missing
+// file is Done at once); a row being calculated keeps its status.
 void RefreshInfoStatus(TCVNInfo& info);

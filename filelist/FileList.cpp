@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <numeric>
 #include <system_error>
 
 namespace {
@@ -87,6 +88,7 @@ void TFileList::Close() {
     // The worker drops the digest in progress and ends within one read chunk; nothing it has not
     // told yet is taken.
     FWorker.reset();
+    FChecks.clear();
     FPendingSave.reset();
     FModel->Clear();
 }
@@ -118,7 +120,53 @@ void TFileList::Choose(TAlgorithm algorithm) {
         FWorker->Want(algorithm);
         SetStopped(false);
     }
+    QList<int> rows(Count());
+    std::iota(rows.begin(), rows.end(), 0);
+    Check(rows);
     FModel->StatusesChanged();
+    emit ListChanged();
+}
+
+void TFileList::Check(const QList<int>& rows, std::function<void()> then) {
+    if (FWorker == nullptr || rows.isEmpty()) {
+        if (then)
+            then();
+        return;
+    }
+    std::vector<TRowId> ids;
+    ids.reserve(static_cast<std::size_t>(rows.size()));
+    for (int row : rows)
+        ids.push_back(Info(row).Id);
+    const uint64_t ticket = FWorker->Check(ids);
+    for (int row : rows) {
+        TCVNInfo& info = Info(row);
+        info.CheckTicket = ticket;
+        RefreshInfoStatus(info);
+    }
+    FChecks[ticket] = {std::move(ids), std::move(then)};
+    const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
+    FModel->StatusesChanged(*first, *last);
+}
+
+void TFileList::HashAgain(const QList<int>& rows) {
+    if (FWorker == nullptr || rows.isEmpty())
+        return;
+    std::vector<TRowId> ids;
+    for (int row : rows) {
+        TCVNInfo& info = Info(row);
+        if (info.FileMissing)
+            continue;
+        ids.push_back(info.Id);
+        info.Digests = {};
+        info.FailureReason.clear();
+        info.CheckTicket = 0;
+        RefreshInfoStatus(info);
+    }
+    FWorker->Redo(ids);
+    SetStopped(false);
+    CountVerdicts(false);
+    const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
+    FModel->StatusesChanged(*first, *last);
     emit ListChanged();
 }
 
@@ -333,7 +381,28 @@ void TFileList::StoreEvents() {
     bool progressShown = false;
     int first = INT_MAX;
     int last = -1;
+    std::vector<std::function<void()>> checked;
     for (const TFileEvent& event : events) {
+        if (event.Kind == TFileEvent::Checked) {
+            const auto found = FChecks.find(event.Id);
+            if (found == FChecks.end())
+                continue;
+            // A later check of the same row answers for it.
+            for (TRowId id : found->second.Ids)
+                if (const int row = FModel->RowOfId(id);
+                    row >= 0 && Info(row).CheckTicket == event.Id) {
+                    Info(row).CheckTicket = 0;
+                    // A row that failed meanwhile shows it.
+                    if (Info(row).Status != TCVNInfo::StatusFailed)
+                        RefreshInfoStatus(Info(row));
+                    first = std::min(first, row);
+                    last = std::max(last, row);
+                }
+            if (found->second.Then)
+                checked.push_back(std::move(found->second.Then));
+            FChecks.erase(found);
+            continue;
+        }
         // A row removed meanwhile gets nothing.
         const int row = FModel->RowOfId(event.Id);
         if (row < 0)
@@ -376,18 +445,27 @@ void TFileList::StoreEvents() {
             info.Status = TCVNInfo::StatusWaiting;
             RefreshInfoStatus(info);
             break;
+        case TFileEvent::Changed:
+            // The file is not the one they were read from: they are worked out anew.
+            info.Digests = {};
+            RefreshInfoStatus(info);
+            break;
+        case TFileEvent::Checked:
+            break;
         }
         first = std::min(first, row);
         last = std::max(last, row);
     }
-    if (last < 0)
-        return;
-    CountVerdicts(false);
-    if (progressShown)
-        emit ProgressShown();
-    FModel->StatusesChanged(first, last);
-    emit ListChanged();
-    GoOnSaving();
+    if (last >= 0) {
+        CountVerdicts(false);
+        if (progressShown)
+            emit ProgressShown();
+        FModel->StatusesChanged(first, last);
+        emit ListChanged();
+        GoOnSaving();
+    }
+    for (const std::function<void()>& then : checked)
+        then();
 }
 
 void TFileList::CountVerdicts(bool rowsChanged) {
@@ -484,13 +562,30 @@ QStringList TFileList::MissingFiles(const QList<int>& rows) const {
 void TFileList::Save(const QString& list, const QList<int>& rows) {
     if (FPendingSave)
         return;
-    TPendingSave pending{list, NativePath(list), {}, FChosen};
+    TPendingSave pending{list, NativePath(list), {}, FChosen, ++FLastSaveSerial};
     for (int row : rows)
         pending.Ids.push_back(Info(row).Id);
     FPendingSave = std::move(pending);
     // The digests still missing are worked out first.
     if (FStopped)
         Resume();
+    Check(rows, [this, serial = FLastSaveSerial] {
+        if (FPendingSave && FPendingSave->Serial == serial) {
+            FPendingSave->Checked = true;
+            GoOnSaving();
+        }
+    });
+}
+
+void TFileList::FinishSave(bool leaveOutFailed) {
+    if (!FPendingSave || !FPendingSave->Asking)
+        return;
+    if (!leaveOutFailed) {
+        CancelSave();
+        return;
+    }
+    FPendingSave->Asking = false;
+    FPendingSave->LeaveOutFailed = true;
     GoOnSaving();
 }
 
@@ -499,19 +594,39 @@ void TFileList::CancelSave() {
 }
 
 void TFileList::GoOnSaving() {
-    if (!FPendingSave)
+    if (!FPendingSave || !FPendingSave->Checked || FPendingSave->Asking)
         return;
-    const TPendingSave& pending = *FPendingSave;
+    TPendingSave& pending = *FPendingSave;
     std::vector<const TCVNInfo*> infos;
     int known = 0;
+    QStringList failures;
     // Rows removed meanwhile are left out.
     for (TRowId id : pending.Ids)
         if (const int row = FModel->RowOfId(id); row >= 0) {
-            infos.push_back(&Info(row));
-            known += infos.back()->Digests[pending.Algorithm].isEmpty() ? 0 : 1;
+            const TCVNInfo& info = Info(row);
+            if (!info.Digests[pending.Algorithm].isEmpty() && info.CheckTicket == 0) {
+                infos.push_back(&info);
+                ++known;
+            } else if (!info.FailureReason.isEmpty() || info.FileMissing) {
+                // Only being retried: not waited for.
+                const QString reason =
+                    !info.FailureReason.isEmpty()
+                        ? info.FailureReason
+                        : QString::fromStdString(
+                              std::make_error_code(std::errc::no_such_file_or_directory).message());
+                failures << QDir::toNativeSeparators(info.FileName) + QStringLiteral(": ") + reason;
+            } else {
+                infos.push_back(nullptr);
+            }
         }
-    if (known < static_cast<int>(infos.size())) {
-        emit SaveWaiting(known, static_cast<int>(infos.size()));
+    const int total = static_cast<int>(infos.size()) + static_cast<int>(failures.size());
+    if (known + failures.size() < total) {
+        emit SaveWaiting(known, total);
+        return;
+    }
+    if (!failures.isEmpty() && !pending.LeaveOutFailed) {
+        pending.Asking = true;
+        emit SaveFailedRows(failures);
         return;
     }
     const TPendingSave done = std::move(*FPendingSave);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,11 +75,20 @@ public:
     TCVNInfo& Info(int row) const;
 
     // The algorithm every row wants; rows not yet holding its digest wait for it, failed rows
-    // are tried again at once. Ends a Stop when there are rows. Cost O(rows).
+    // are tried again at once, and every row is checked (see Check), so that no digest of a
+    // file changed since is shown. Ends a Stop when there are rows. Cost O(rows).
     void Choose(TAlgorithm algorithm);
     TAlgorithm Chosen() const { return FChosen; }
     // The row wants this algorithm's digest too (a hint needs it); ends a Stop.
     void WantFor(int row, TAlgorithm algorithm);
+    // Has the worker look whether the rows' files changed since their digests were read (the
+    // window thread never looks at the files). Until it answers, their digests are neither
+    // shown nor used; those of changed files are then dropped and worked out anew. `then` runs
+    // once it has answered, at once when there is no worker. Cost O(rows) here.
+    void Check(const QList<int>& rows, std::function<void()> then = {});
+    // The rows' digests are dropped and worked out anew (the one in progress abandoned); a listed
+    // file found missing stays so. Ends a Stop. Cost O(rows).
+    void HashAgain(const QList<int>& rows);
 
     // Files, the files below folders (walked on a thread of their own, then added in one insert;
     // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile).
@@ -116,10 +126,16 @@ public:
     // be known.
     QStringList MissingFiles(const QList<int>& rows) const;
     // Writes the rows' digests of the chosen algorithm to the list as coreutils lines (lower
-    // case; names below the list's folder relative to it), once they are all known: SaveWaiting
-    // tells how many are while some are not, SaveEnded the outcome. Rows removed meanwhile are
-    // left out. A stopped list resumes, so that the digests come. One save at a time.
+    // case; names below the list's folder relative to it), once the rows are checked (see
+    // Check) and their digests known: SaveWaiting tells how many are while some are not,
+    // SaveEnded the outcome. Rows that failed (their file unreadable, gone, a name the system
+    // refuses) are not waited for: once every other digest is known, SaveFailedRows names them
+    // and FinishSave answers. Rows removed meanwhile are left out. A stopped list resumes, so
+    // that the digests come. One save at a time.
     void Save(const QString& list, const QList<int>& rows);
+    // The answer to SaveFailedRows: the list written without the rows that still have no digest,
+    // or nothing written (the save cancelled).
+    void FinishSave(bool leaveOutFailed);
     void CancelSave();
     bool Saving() const { return FPendingSave.has_value(); }
 
@@ -141,6 +157,9 @@ signals:
     // A list's signature was checked, or lists came or went.
     void SignaturesChanged();
     void SaveWaiting(int known, int total);
+    // The rows of a pending save that failed, as "NAME: REASON", once every other digest is
+    // known; the save waits for FinishSave.
+    void SaveFailedRows(const QStringList& failures);
     // error is empty when the list was written.
     void SaveEnded(const QString& list, const QString& error);
 
@@ -168,8 +187,20 @@ private:
         std::filesystem::path List;
         std::vector<TRowId> Ids;
         TAlgorithm Algorithm{};
+        uint64_t Serial = 0;
+        bool Checked = false;        // the worker answered the check of its rows
+        bool Asking = false;         // SaveFailedRows awaits its answer
+        bool LeaveOutFailed = false; // the answer was to save without them
     };
     std::optional<TPendingSave> FPendingSave;
+    uint64_t FLastSaveSerial = 0;
+
+    struct TPendingCheck {
+        std::vector<TRowId> Ids;
+        std::function<void()> Then;
+    };
+    // By the worker's ticket.
+    std::map<uint64_t, TPendingCheck> FChecks;
 
     // The walk below added folders; joined before the list goes.
     std::thread FFolderWalk;

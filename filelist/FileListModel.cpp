@@ -76,7 +76,8 @@ void TFileListModel::ShowDigests(TAlgorithm algorithm, bool lowerCase) {
 
 QString TFileListModel::ShownDigest(int row) const {
     TCVNInfo* info = Info(row);
-    if (info == nullptr)
+    // A digest whose file is being looked at may be stale: not shown until the answer.
+    if (info == nullptr || info->CheckTicket != 0)
         return {};
     const QString& digest = info->Digests[FShownAlgorithm];
     return FLowerCase ? AsciiLowerCase(digest) : digest;

@@ -126,6 +126,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
         FOpenedSize = size.QuadPart;
         FRegular = GetFileType(FHandle) == FILE_TYPE_DISK;
     }
+    FOpenedIdentity = IdentityOfHandle(FHandle);
 }
 
 TFileStream::~TFileStream() {
@@ -181,6 +182,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
     }
     FOpenedSize = info.st_size;
     FRegular = S_ISREG(info.st_mode);
+    FOpenedIdentity = IdentityOfHandle(FHandle);
 }
 
 TFileStream::~TFileStream() {

@@ -2,6 +2,7 @@
 
 #include "io/BlockBuffer.h"
 #include "io/ChunkSource.h"
+#include "io/FileIdentity.h"
 #include "io/StreamErrors.h"
 
 #include <cstdint>
@@ -96,6 +97,10 @@ public:
 
     // The size the file reported when it was opened.
     int64_t OpenedSize() const { return FOpenedSize; }
+    // The file's identity when it was opened, before the first read; and now, from the same
+    // handle, so that a caller tells whether the file changed while it was read. One system call.
+    const TFileIdentity& OpenedIdentity() const { return FOpenedIdentity; }
+    TFileIdentity Identity() const { return IdentityOfHandle(FHandle); }
 
     static constexpr int64_t BlockSize = DefaultReadPlan.BlockSize;
 
@@ -113,6 +118,7 @@ private:
 #endif
     const TReadPlan FPlan;
     int64_t FOpenedSize = 0;
+    TFileIdentity FOpenedIdentity;
     bool FRegular = false;
     TBlockBuffer FBuffer;
     std::unique_ptr<TReadAhead> FReadAhead;

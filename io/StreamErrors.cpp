@@ -24,3 +24,5 @@ EFOpenError::EFOpenError(const std::filesystem::path& fileName, const std::strin
       FSystemText(reason) {}
 
 EReadError::EReadError() : EStreamError("Stream read error") {}
+
+EFileChanged::EFileChanged() : EStreamError("The file changed while it was read") {}

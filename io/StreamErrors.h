@@ -34,3 +34,10 @@ class EReadError : public EStreamError {
 public:
     EReadError();
 };
+
+// "The file changed while it was read": it was read again, and changed again each time, so no
+// digest covers one state of it.
+class EFileChanged : public EStreamError {
+public:
+    EFileChanged();
+};

@@ -32,6 +32,9 @@ constexpr std::size_t PassRows = 8192;
 // job), and fewer only where that leaves the other jobs without work.
 constexpr std::size_t MaxBatch = 128;
 constexpr std::size_t MinBatch = 16;
+// Rows a check looks at per turn of its lock, so that a check of many rows copies a bounded
+// number of paths under it.
+constexpr std::size_t CheckRows = 4096;
 
 } // namespace
 
@@ -42,6 +45,7 @@ std::chrono::milliseconds TRetryPolicy::DelayAfter(int failures) const {
 TCVNFileThread::TCVNFileThread(TFileWorkSetup setup, TNotify notify)
     : FSetup(std::move(setup)), FNotify(std::move(notify)) {
     FThread = std::thread([this] { Run(); });
+    FChecker = std::thread([this] { RunChecks(); });
 }
 
 TCVNFileThread::~TCVNFileThread() {
@@ -52,7 +56,9 @@ TCVNFileThread::~TCVNFileThread() {
         FAbandon = true;
     }
     FWake.notify_all();
+    FCheckWake.notify_all();
     FThread.join();
+    FChecker.join();
 }
 
 void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
@@ -141,6 +147,97 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
         RequestWork();
     }
     FWake.notify_all();
+}
+
+void TCVNFileThread::Redo(const std::vector<TRowId>& ids) {
+    {
+        const std::lock_guard lock(FLock);
+        for (TRowId id : ids) {
+            TEntry* entry = Find(id);
+            if (entry == nullptr)
+                continue;
+            DropDigests(*entry, false);
+            entry->Failures = 0;
+            if (FCurrent == id)
+                FAbandon = true;
+        }
+        // A pass may hold some of them: it ends, and the rows it did not finish wait again.
+        if (FInPass)
+            FAbandon = true;
+        FPassOver = true;
+        FScanStart = 0;
+        FStopped = false;
+        RequestWork();
+    }
+    FWake.notify_all();
+}
+
+uint64_t TCVNFileThread::Check(std::vector<TRowId> ids) {
+    uint64_t ticket = 0;
+    {
+        const std::lock_guard lock(FLock);
+        ticket = ++FLastTicket;
+        FChecks.push_back({ticket, std::move(ids)});
+    }
+    FCheckWake.notify_all();
+    return ticket;
+}
+
+void TCVNFileThread::DropDigests(TEntry& entry, bool tell) {
+    const bool wasFinished = entry.Missing.Empty();
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (entry.Known.Has(row.Id))
+            entry.Missing.Add(row.Id);
+    entry.Known = {};
+    entry.Identity = {};
+    if (wasFinished && !entry.Missing.Empty())
+        ++FUnfinished;
+    FScanStart = std::min(FScanStart, static_cast<std::size_t>(&entry - FEntries.data()));
+    if (tell)
+        Post({TFileEvent::Changed, entry.Id, {}});
+}
+
+void TCVNFileThread::RunChecks() {
+    struct TLooked {
+        TRowId Id;
+        std::filesystem::path Path;
+        TFileIdentity Identity;
+    };
+    std::unique_lock lock(FLock);
+    while (!FTerminated) {
+        if (FChecks.empty()) {
+            FCheckWake.wait(lock, [this] { return FTerminated || !FChecks.empty(); });
+            continue;
+        }
+        TCheck& check = FChecks.front();
+        std::vector<TLooked> looked;
+        for (; check.Next < check.Ids.size() && looked.size() < CheckRows; ++check.Next) {
+            const TEntry* entry = Find(check.Ids[check.Next]);
+            if (entry != nullptr && !entry->Known.Empty() && entry->Identity.Known())
+                looked.push_back({entry->Id, entry->Path, entry->Identity});
+        }
+        lock.unlock();
+        std::erase_if(looked, [this](const TLooked& each) {
+            return FSetup.Identify(each.Path) == each.Identity;
+        });
+        lock.lock();
+        for (const TLooked& each : looked) {
+            // A digest that arrived meanwhile brought the file's new identity with it.
+            TEntry* entry = Find(each.Id);
+            if (entry != nullptr && entry->Identity == each.Identity && !entry->Known.Empty())
+                DropDigests(*entry, true);
+        }
+        // The front is the same check: only this thread takes checks off.
+        if (FChecks.front().Next == FChecks.front().Ids.size()) {
+            Post({TFileEvent::Checked, FChecks.front().Ticket, {}});
+            FChecks.pop_front();
+        }
+        if (!looked.empty()) {
+            FPassOver = true;
+            RequestWork();
+            FWake.notify_all();
+        }
+    }
 }
 
 void TCVNFileThread::Stop() {
@@ -260,7 +357,9 @@ void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
                 if (FCurrent == job.Id && !FAbandon)
                     Post({TFileEvent::Progress, job.Id, job.Algorithm, {}, done, total, elapsed});
             });
-        outcome.Text = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
+        TFileDigest digest = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
+        outcome.Text = std::move(digest.Text);
+        outcome.Identity = digest.Identity;
     } catch (...) {
         TellFailure(outcome, std::current_exception());
     }
@@ -277,9 +376,13 @@ void TCVNFileThread::Store(TFileEvent outcome) {
         return;
     switch (outcome.Kind) {
     case TFileEvent::Finished:
+        // The file changed since the row's other digests: they go, and are worked out anew.
+        if (!entry->Known.Empty() && entry->Identity != outcome.Identity)
+            DropDigests(*entry, true);
         entry->Missing.Remove(outcome.Algorithm);
         FUnfinished -= entry->Missing.Empty() ? 1 : 0;
         entry->Known.Add(outcome.Algorithm);
+        entry->Identity = outcome.Identity;
         entry->Failures = 0;
         break;
     case TFileEvent::Failed:
@@ -364,9 +467,10 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
             TFileEvent outcome{TFileEvent::Finished, batch.Ids[k], algorithm};
             if (k >= outcomes.size())
                 outcome.Kind = TFileEvent::Abandoned;
-            else if (!outcomes[k].Error)
+            else if (!outcomes[k].Error) {
                 outcome.Text = std::move(outcomes[k].Digest);
-            else
+                outcome.Identity = outcomes[k].Identity;
+            } else
                 TellFailure(outcome, outcomes[k].Error);
             Store(std::move(outcome));
         }

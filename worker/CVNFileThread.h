@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,11 @@
 // their rows finish in the rows' order. A pass ends at the first row it cannot take (a large or
 // special file, another algorithm) or when a choice is made, Stop included. It tells what
 // happened as events, which the file list takes and stores; it never waits for the list.
+//
+// Each row's digests belong to its file as it was read (its TFileIdentity): a digest that comes
+// with another identity than the row's earlier ones drops them (a Changed event, then they are
+// worked out anew), and Check asks a checker thread of its own to look at the files by name, so
+// that a check never waits for a digest and never runs on the caller's thread.
 //
 // Every call below may come from any thread and returns at once; none waits for a digest.
 class TCVNFileThread {
@@ -49,6 +55,15 @@ public:
     void Want(TAlgorithm algorithm);
     // The row wants this algorithm's digest too, unless it has it. Ends a Stop. Cost O(log rows).
     void WantFor(TRowId id, TAlgorithm algorithm);
+    // The rows' digests are dropped and worked out anew, the one in progress abandoned; nothing
+    // is told of the dropped ones. Ends a Stop. Cost O(ids log rows).
+    void Redo(const std::vector<TRowId>& ids);
+    // Looks whether the rows' files are still those their digests cover (by setup.Identify, off
+    // the caller's thread): a Changed event for each that is not, its digests dropped and wanted
+    // again, then a Checked event with the returned ticket. Rows without digests, or whose
+    // identity is not known, are passed over. Checks are answered in the order they are asked.
+    // Cost O(ids) here.
+    uint64_t Check(std::vector<TRowId> ids);
     // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
     // Resume, Add or Want.
     void Stop();
@@ -69,6 +84,13 @@ private:
         TAlgorithmSet Known{};   // computed
         int Failures = 0;        // in a row
         TWorkTime RetryAt{};
+        TFileIdentity Identity{}; // of the file the Known digests cover
+    };
+
+    struct TCheck {
+        uint64_t Ticket;
+        std::vector<TRowId> Ids;
+        std::size_t Next = 0; // the first id not looked at yet
     };
 
     struct TBatch {
@@ -77,6 +99,9 @@ private:
     };
 
     void Run();
+    void RunChecks();
+    // With FLock held: the entry's digests are dropped and wanted again; told with Changed.
+    void DropDigests(TEntry& entry, bool tell);
     // Works on the entry's first missing digest alone.
     void RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry);
     // A pass of batches from the top for the algorithm; false when its first row is not for
@@ -109,5 +134,9 @@ private:
     bool FRequested = false; // work was asked for since the last idle wait
     bool FTerminated = false;
     std::atomic<bool> FAbandon{false};
+    std::deque<TCheck> FChecks;
+    uint64_t FLastTicket = 0;
+    std::condition_variable FCheckWake;
     std::thread FThread;
+    std::thread FChecker;
 };

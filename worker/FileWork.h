@@ -21,17 +21,20 @@ using TRowId = uint64_t;
 using TWorkTime = std::chrono::steady_clock::time_point;
 using TWorkClock = std::function<TWorkTime()>;
 
-// The digest of a whole file as upper-case hexadecimal; raises on any failure and
-// EDigestAbandoned once *abandon becomes true; tells its progress to the sink.
-// DigestOfListedFile unless a test puts in its own.
+// The digest of a whole file as upper-case hexadecimal, with the identity of the file it covers;
+// raises on any failure and EDigestAbandoned once *abandon becomes true; tells its progress to
+// the sink. DigestOfListedFile unless a test puts in its own.
 using TComputeStep =
-    std::function<std::string(TAlgorithm, const std::filesystem::path&,
+    std::function<TFileDigest(TAlgorithm, const std::filesystem::path&,
                               const std::atomic<bool>* abandon, TProgressSink* progress)>;
 
-// DigestOfFile for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
+// The identity of a listed file now, by its name; IdentityOfFile unless a test puts in its own.
+using TIdentityQuery = std::function<TFileIdentity(const std::filesystem::path&)>;
+
+// DigestOfFileAsRead for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
 // pipe"): opening or reading one waits for a writer for as long as it likes, no Stop can end
 // that wait, and every row below it would wait too. One status query more than DigestOfFile.
-std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
+TFileDigest DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                const std::atomic<bool>* abandon, TProgressSink* progress);
 
 // Many small files' digests of one algorithm at once: one outcome per file, in their order, as
@@ -63,6 +66,8 @@ struct TFileWorkSetup {
     // ComputeBatch, a batch of rows at a time, on Jobs threads (0: one per usable core); empty:
     // every row through Compute.
     TComputeBatch ComputeBatch = DigestOfListedFiles;
+    // Asked whether a row's file is still the one its digests cover.
+    TIdentityQuery Identify = IdentityOfFile;
     unsigned Jobs = 0;
     TRetryPolicy Retry;
     TWorkClock Clock = std::chrono::steady_clock::now;
@@ -88,6 +93,8 @@ struct TFileEvent {
         Finished,  // Text is the digest of Algorithm
         Failed,    // Text is the reason; tried again later
         Abandoned, // stopped by the user: nothing is stored, the row waits again
+        Changed,   // the file is not the one its digests cover: they are dropped and wanted again
+        Checked,   // the check with the ticket Id is done: its Changed events came before
     };
     TKind Kind;
     TRowId Id;
@@ -96,4 +103,5 @@ struct TFileEvent {
     int64_t Done = 0;
     int64_t Total = 0;
     std::chrono::nanoseconds Elapsed{0};
+    TFileIdentity Identity{}; // Finished: of the file the digest covers
 };

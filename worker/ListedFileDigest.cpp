@@ -3,13 +3,13 @@
 
 #include <system_error>
 
-std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
+TFileDigest DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                                const std::atomic<bool>* abandon, TProgressSink* progress) {
     std::error_code error;
     if (std::filesystem::is_fifo(std::filesystem::status(fileName, error)))
         throw EFOpenError(fileName, "Is a named pipe");
-    // Anything else, a missing file included, fails or succeeds as DigestOfFile says.
-    return DigestOfFile(algorithm, fileName, abandon, progress);
+    // Anything else, a missing file included, fails or succeeds as DigestOfFileAsRead says.
+    return DigestOfFileAsRead(algorithm, fileName, abandon, progress, ReadPlanFor(algorithm));
 }
 
 std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
@@ -23,7 +23,9 @@ std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
     std::vector<TFileLanes::TOutcome> outcomes(files.size());
     for (std::size_t k = 0; k < files.size(); ++k)
         try {
-            outcomes[k].Digest = DigestOfFileWithPlan(algorithm, files[k], abandon, nullptr, plan);
+            TFileDigest digest = DigestOfFileAsRead(algorithm, files[k], abandon, nullptr, plan);
+            outcomes[k].Digest = std::move(digest.Text);
+            outcomes[k].Identity = digest.Identity;
         } catch (...) {
             outcomes[k].Error = std::current_exception();
         }

@@ -1,3 +1,4 @@
+#include "FileChanges.h"
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "TestContent.h"
@@ -270,6 +271,18 @@ void ChooseCase(TCVNMainForm& form, int index) {
     form.findChild<QRadioButton*>(QStringLiteral("CaseGroupItem%1").arg(index))->click();
 }
 
+// Triggers a copy command and returns what it copied, once it did: a copy waits for the worker's
+// look at the rows' files.
+QString Copied(QAction* item) {
+    const QString nothing = QStringLiteral("(nothing copied)");
+    QGuiApplication::clipboard()->setText(nothing);
+    item->trigger();
+    // A copy that never comes fails the caller's comparison.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() != nothing; }));
+    return QGuiApplication::clipboard()->text();
+}
+
 // The command line's digests of the files, in their order.
 QStringList CommandLineDigests(int algorithm, const QStringList& paths) {
     QProcess sum;
@@ -462,7 +475,7 @@ private slots:
                                  QStringLiteral("SHA256SUMS"), true,
                                  [&] { form.SaveChecksumsItem->trigger(); }));
         // Written once the digests are known: the held one blocks the rows below it.
-        QVERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
+        QTRY_VERIFY(form.SaveProgress != nullptr && form.SaveProgress->isVisible());
         QCOMPARE(form.SaveProgress->labelText(), QStringLiteral("Waiting for 3 of 3 checksums..."));
         QVERIFY(!QFile::exists(list));
         probe->Release(paths[0]);
@@ -483,6 +496,121 @@ private slots:
         QVERIFY(check.waitForFinished(60000));
         QCOMPARE(check.exitCode(), 0);
     }
+
+    void changedFilesAreHashedAgain_data() {
+        QTest::addColumn<int>("change");
+        for (const TFileChangeCase& each : FileChanges)
+            QTest::newRow(each.Name) << static_cast<int>(each.Change);
+    }
+
+    // A digest belongs to its file as it was read: once the file changed, choosing an algorithm
+    // shows the digest of the file as it is now (or why it cannot be read), and a copy never
+    // carries the old one. The row beside it is not read again.
+    void changedFilesAreHashedAgain() {
+        QFETCH(int, change);
+        TCVNMainForm form;
+        QDir(FDir.path()).mkpath(QStringLiteral("changes"));
+        const QString path = MakeFile(QStringLiteral("changes/file"), "the first content");
+        const QString still = MakeFile(QStringLiteral("changes/still"), "unchanged");
+        ChooseAlgorithm(form, 2);
+        Drop(form, {path, still});
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        const QString old = List(form)->Info(0)->Digests[TAlgorithm::SHA256];
+        QCOMPARE(old, RefereeDigest(2, "the first content"));
+
+        const QByteArray now = QByteArray::fromStdString(
+            ChangeFile(QFile::encodeName(path).toStdString(), static_cast<TFileChange>(change)));
+        if (static_cast<TFileChange>(change) == TFileChange::Deleted) {
+            for (int algorithm : {4, 2}) {
+                ChooseAlgorithm(form, algorithm);
+                QTRY_COMPARE(Statuses(form), QStringList({"Failed", "Done"}));
+                QCOMPARE(List(form)->Info(0)->FailureReason,
+                         QStringLiteral("No such file or directory"));
+            }
+            QVERIFY(List(form)->Info(0)->Digests[TAlgorithm::SHA256].isEmpty());
+            return;
+        }
+        ChooseAlgorithm(form, 4);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::MD5], RefereeDigest(4, now));
+        ChooseAlgorithm(form, 2);
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+        QCOMPARE(List(form)->Info(0)->Digests[TAlgorithm::SHA256], RefereeDigest(2, now));
+        QCOMPARE(List(form)->Info(1)->Digests[TAlgorithm::SHA256], RefereeDigest(2, "unchanged"));
+
+        // Changed once more, then copied: its digest comes new or not at all.
+        const QString previous = List(form)->Info(0)->Digests[TAlgorithm::SHA256];
+        const QByteArray last = QByteArray::fromStdString(
+            ChangeFile(QFile::encodeName(path).toStdString(), static_cast<TFileChange>(change)));
+        form.FileListView->selectAll();
+        const QString copied = Copied(form.CopyDigestsItem);
+        QVERIFY2(copied == RefereeDigest(2, "unchanged") + u'\n' ||
+                     copied ==
+                         RefereeDigest(2, last) + u'\n' + RefereeDigest(2, "unchanged") + u'\n',
+                 qPrintable(copied));
+        QVERIFY(!copied.contains(previous));
+    }
+
+#ifdef Q_OS_LINUX // a system file that cannot be read, even by root
+    void savingWithFailedRows_data() {
+        QTest::addColumn<bool>("leaveOut");
+        QTest::newRow("left out") << true;
+        QTest::newRow("save refused") << false;
+    }
+
+    // A save never waits for rows that failed (and are only tried again): it names them, with
+    // the reason, and saves the others or nothing as the user answers.
+    void savingWithFailedRows() {
+        QFETCH(bool, leaveOut);
+        QStringList asked;
+        TFormAnswers answers;
+        answers.LeaveOutFailed = [&](const QString& text) {
+            asked << text;
+            return leaveOut;
+        };
+        TCVNMainForm form(nullptr, {}, answers);
+        ChooseAlgorithm(form, 2);
+        QDir(FDir.path()).mkpath(QStringLiteral("failing"));
+        const QString good = MakeFile(QStringLiteral("failing/good"), "good");
+        const QString vanishing = MakeFile(QStringLiteral("failing/vanishing"), "vanishing");
+        const QString unreadable = QStringLiteral("/proc/sys/vm/compact_memory");
+        const QString refused = PathOf(QStringLiteral("failing/") + QString(300, u'n'));
+        Drop(form, {good, vanishing, unreadable, refused});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done", "Done", "Failed", "Failed"}));
+        QVERIFY(QFile::remove(vanishing));
+
+        // Each data row saves anew, without a question of overwriting.
+        const QString list = PathOf(QStringLiteral("failing/SHA256SUMS"));
+        QFile::remove(list);
+        QFile::remove(PathOf(QStringLiteral("failing/second.sha256")));
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("failing")),
+                                 QStringLiteral("SHA256SUMS"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked[0],
+                 QStringLiteral("These files could not be read, so their checksums cannot be "
+                                "saved:\n") +
+                     vanishing + QStringLiteral(": No such file or directory\n") + unreadable +
+                     QStringLiteral(": Permission denied\n") + refused +
+                     QStringLiteral(": File name too long\n\nSave the other checksums without "
+                                    "them?"));
+        QTRY_VERIFY(form.SaveProgress == nullptr);
+        if (leaveOut) {
+            QTRY_VERIFY(QFile::exists(list));
+            QFile saved(list);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(saved.readAll()),
+                     RefereeDigest(2, "good").toLower() + "  good\n");
+        } else {
+            QVERIFY(!QFile::exists(list));
+        }
+        // The save is over either way: another one starts.
+        QVERIFY(AnswerFileDialog(form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("failing")),
+                                 QStringLiteral("second.sha256"), true,
+                                 [&] { form.SaveChecksumsItem->trigger(); }));
+        QTRY_COMPARE(asked.size(), 2);
+    }
+#endif
 
 #ifndef Q_OS_WIN // names there are UTF-16, never bytes that are not text
     // A name is held without loss whatever its bytes, and shown with the bytes that are not
@@ -545,7 +673,8 @@ private slots:
 
         form.FileListView->selectAll();
         form.CopySumLinesItem->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), names.size() - 1);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')),
+                     names.size() - 1);
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("CopyNote"));
         QVERIFY(note != nullptr && note->isVisible());
         QVERIFY(note->text().startsWith(QStringLiteral("1 of 5 rows")));
@@ -661,13 +790,14 @@ private slots:
                                                      {paths[2], 2},
                                                      {paths[2], 4}}));
 
-        // Back to a computed algorithm: everything is known, nothing is read.
+        // Back to a computed algorithm: everything is known once the files are found unchanged,
+        // nothing is read.
         const int reads = probe->Calls().size();
         ChooseAlgorithm(form, 4);
-        QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         QCOMPARE(form.FileResultEdit->text(), RefereeDigest(4, TestContent(3000, 1)));
         ChooseAlgorithm(form, 0);
-        QCOMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
+        QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 3));
         QCOMPARE(probe->Calls().size(), reads);
     }
 
@@ -694,7 +824,7 @@ private slots:
         }
         ChooseAlgorithm(form, 0);
         MakeCurrent(form, 0);
-        QCOMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
+        QTRY_COMPARE(form.FileResultEdit->text(), QStringLiteral("00000000"));
         MakeCurrent(form, 1);
         QCOMPARE(form.FileResultEdit->text(), QStringLiteral("7DC08C09"));
     }
@@ -1144,15 +1274,13 @@ private slots:
         for (int lowerCase = 0; lowerCase < 2; ++lowerCase) {
             ChooseCase(form, lowerCase);
             form.FileListView->selectAll();
-            form.CopyDigestsItem->trigger();
             QStringList expected;
             for (const QByteArray& content : contents)
                 expected << (lowerCase ? RefereeDigest(3, content).toLower()
                                        : RefereeDigest(3, content));
-            QCOMPARE(QGuiApplication::clipboard()->text(), expected.join(u'\n') + u'\n');
+            QCOMPARE(Copied(form.CopyDigestsItem), expected.join(u'\n') + u'\n');
 
-            form.CopySumLinesItem->trigger();
-            const QString lines = QGuiApplication::clipboard()->text();
+            const QString lines = Copied(form.CopySumLinesItem);
             QCOMPARE(lines.count(u'\n'), paths.size());
             const QString listName = PathOf(QStringLiteral("copied.sha512"));
             QFile list(listName);
@@ -1169,10 +1297,8 @@ private slots:
 
         // Only the selected rows, top-down.
         SelectOnly(form, {2, 0});
-        form.CopyDigestsItem->trigger();
-        QCOMPARE(QGuiApplication::clipboard()->text(),
-                 RefereeDigest(3, contents[0]).toLower() + u'\n' +
-                     RefereeDigest(3, contents[2]).toLower() + u'\n');
+        QCOMPARE(Copied(form.CopyDigestsItem), RefereeDigest(3, contents[0]).toLower() + u'\n' +
+                                                   RefereeDigest(3, contents[2]).toLower() + u'\n');
     }
 
     // Lines of another algorithm than the chosen one (MD5) are checked with their own; each
@@ -1411,6 +1537,7 @@ private slots:
         QTest::newRow("Ctrl+Shift+C")
             << "list" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << "digests";
         QTest::newRow("Ctrl+E") << "list" << QKeySequence(Qt::CTRL | Qt::Key_E) << "folder";
+        QTest::newRow("F5") << "list" << QKeySequence(Qt::Key_F5) << "hash again";
         QTest::newRow("Ctrl+Shift+A on the Text page")
             << "text" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A) << "add folder";
         QTest::newRow("Ctrl+Shift+O on the Text page")
@@ -1497,10 +1624,18 @@ private slots:
             QTest::keyClick(target, Qt::Key_Delete);
             QCOMPARE(Column(form, TFileListModel::FileNameColumn), QStringList({"key4"}));
         } else if (effect == "lines") {
-            QCOMPARE(QGuiApplication::clipboard()->text(),
-                     md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                         md5One + "  " + paths[0] + "\n" + md5Two + "  " + paths[1] + "\n");
         } else if (effect == "digests") {
-            QCOMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+            QTRY_COMPARE(QGuiApplication::clipboard()->text(), md5One + "\n" + md5Two + "\n");
+        } else if (effect == "hash again") {
+            // The selected rows are read again, and only they, once the row under work is done.
+            probe->Release(slow);
+            QTRY_COMPARE(Statuses(form).mid(0, 3), Repeated(QStringLiteral("Done"), 3));
+            QCOMPARE(probe->CallsFor(paths[0]), 2);
+            QCOMPARE(probe->CallsFor(paths[1]), 2);
+            QCOMPARE(probe->CallsFor(paths[2]), 1);
+            QCOMPARE(form.FileResultEdit->text(), md5Two);
         } else if (effect == "folder") {
             // The current row's folder.
             QCOMPARE(opened.Urls,

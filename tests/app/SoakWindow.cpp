@@ -162,8 +162,7 @@ public:
             break;
         case 6:
             SelectSome();
-            Form.CopySumLinesItem->trigger();
-            KeepCopied(QGuiApplication::clipboard()->text());
+            KeepCopied(CopyLines());
             break;
         case 7:
             SelectSome();
@@ -216,8 +215,7 @@ public:
                 QTest::qWait(200);
             }
             Form.FileListView->selectAll();
-            Form.CopySumLinesItem->trigger();
-            const QString lines = QGuiApplication::clipboard()->text();
+            const QString lines = CopyLines();
             const qsizetype count = lines.count(QLatin1Char('\n'));
             const QString checked = Check(lines, QStringLiteral("final-%1.txt").arg(algorithm));
             std::printf("final check, algorithm %d: %d rows, %lld lines copied, %s\n", algorithm,
@@ -274,6 +272,18 @@ private:
 
     // Kept on disk, by the digests' length, so that the run's own memory stays out of the
     // window's figures.
+    // The checksum lines of the selected rows, once copied: a copy waits for the worker's look at
+    // the rows' files.
+    QString CopyLines() {
+        const QString nothing = QStringLiteral("(nothing copied)");
+        QGuiApplication::clipboard()->setText(nothing);
+        Form.CopySumLinesItem->trigger();
+        // A copy that never comes fails the caller's comparison.
+        static_cast<void>(
+            QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() != nothing; }));
+        return QGuiApplication::clipboard()->text();
+    }
+
     void KeepCopied(const QString& lines) {
         for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             // "DIGEST  NAME" or, with an escaped name, "\DIGEST  NAME".

@@ -69,6 +69,50 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
     }
 }
 
+// A digest covers one state of its file: a file changed between the open and the end of the read
+// is read again, and one that never holds still fails rather than give a digest of a mix.
+TEST_F(FileDigest, FileChangedWhileReadIsReadAgain) {
+    class TChangingSink : public TProgressSink {
+    public:
+        TChangingSink(std::filesystem::path file, int changes)
+            : FFile(std::move(file)), FChanges(changes) {}
+        void Report(int64_t start, int64_t, int64_t current) override {
+            Reads += current == start ? 1 : 0;
+            if (Changed < FChanges) {
+                ++Changed;
+                std::ofstream(FFile, std::ios::binary | std::ios::app) << 'x';
+            }
+        }
+        int Reads = 0;
+        int Changed = 0;
+
+    private:
+        std::filesystem::path FFile;
+        int FChanges;
+    };
+    const std::filesystem::path file = Write("changing", "abc");
+    const TFileDigest quiet =
+        DigestOfFileAsRead(TAlgorithm::MD5, file, nullptr, nullptr, DefaultReadPlan);
+    EXPECT_EQ(quiet.Text, DigestOfBuffer(TAlgorithm::MD5, "abc", 3));
+    EXPECT_EQ(quiet.Identity, IdentityOfFile(file));
+
+    TChangingSink once(file, 1);
+    const TFileDigest again =
+        DigestOfFileAsRead(TAlgorithm::MD5, file, nullptr, &once, DefaultReadPlan);
+    EXPECT_EQ(again.Text, DigestOfBuffer(TAlgorithm::MD5, "abcx", 4));
+    EXPECT_EQ(again.Identity, IdentityOfFile(file));
+    EXPECT_EQ(once.Reads, 2);
+
+    TChangingSink always(file, 1000);
+    try {
+        DigestOfFileAsRead(TAlgorithm::MD5, file, nullptr, &always, DefaultReadPlan);
+        ADD_FAILURE() << "a digest of a file that never held still";
+    } catch (const EFileChanged& error) {
+        EXPECT_EQ(FailureReasonOf(error), "The file changed while it was read");
+    }
+    EXPECT_EQ(always.Reads, ReadAttempts);
+}
+
 // Files that report a size they do not hold: the digest is that of the bytes reading them
 // yields, as cat gives them (read here through the standard library to its end).
 TEST(SystemFileDigest, ProcAndSysFilesAreReadToTheirEnd) {

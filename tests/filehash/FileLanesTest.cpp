@@ -74,9 +74,14 @@ TEST_F(FileLanes, EveryFileGetsWhatDigestOfFileGives) {
         TFileLanes lanes(algorithm);
         const std::vector<TFileLanes::TOutcome> outcomes = lanes.DigestFiles(files);
         ASSERT_EQ(outcomes.size(), files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t i = 0; i < files.size(); ++i) {
             EXPECT_EQ(InLanes(outcomes[i]), SingleStream(algorithm, files[i]))
                 << "algorithm " << int(algorithm) << ", " << files[i];
+            // Each digest comes with the identity of the file it covers, in a lane or not.
+            if (!outcomes[i].Error) {
+                EXPECT_EQ(outcomes[i].Identity, IdentityOfFile(files[i])) << files[i];
+            }
+        }
         // The lanes serve again with their buffers reused.
         EXPECT_EQ(InLanes(lanes.DigestFiles({files.data() + 3, 1})[0]),
                   SingleStream(algorithm, files[3]));

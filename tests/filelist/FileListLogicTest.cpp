@@ -446,6 +446,8 @@ private slots:
         // Saving resumes the stopped work.
         QVERIFY(!list.Stopped());
         QVERIFY(list.Saving());
+        // Once the worker has looked at the files.
+        QTRY_VERIFY(!waiting.isEmpty());
         QCOMPARE(waiting.last(), QVariantList({0, 3}));
         list.RemoveRows({{1, 1}});
         QCOMPARE(waiting.last(), QVariantList({0, 2}));

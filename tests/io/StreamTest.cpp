@@ -1,5 +1,6 @@
 // HashStream over synthetic streams, and the file stream underneath HashFile.
 
+#include "FileChanges.h"
 #include "HashTestSupport.h"
 #include "filehash/HashStream.h"
 #include "hash/DigHash.h"
@@ -284,6 +285,38 @@ TEST_F(FileStream, OpenErrorsNameTheExpandedFileAndTheSystemReason) {
     std::filesystem::current_path(here);
     EXPECT_EQ(relative,
               "Cannot open file \"" + (FDir / "missing").string() + "\". " + MissingFileReason());
+}
+
+// The identity that tells a file's state: the same as long as nothing touches the file, another
+// after every kind of change, even one that keeps the size and sets the time back.
+TEST_F(FileStream, IdentityChangesWithEveryKindOfChange) {
+    for (const TFileChangeCase& each : FileChanges) {
+        SCOPED_TRACE(each.Name);
+        const std::filesystem::path file = Write("identity", "the file's first content");
+        const TFileIdentity before = IdentityOfFile(file);
+        ASSERT_TRUE(before.Known());
+        EXPECT_EQ(before.Size, 24);
+        EXPECT_EQ(IdentityOfFile(file), before);
+        {
+            // The open handle tells what the name tells.
+            TFileStream stream(file);
+            EXPECT_EQ(stream.OpenedIdentity(), before);
+            EXPECT_EQ(stream.Identity(), before);
+        }
+        ChangeFile(file, each.Change);
+        EXPECT_NE(IdentityOfFile(file), before);
+        EXPECT_EQ(IdentityOfFile(file).Known(), each.Change != TFileChange::Deleted);
+    }
+    EXPECT_FALSE(IdentityOfFile(FDir / "never there").Known());
+}
+
+// A change while the file is open shows on its handle, against the identity it was opened with.
+TEST_F(FileStream, HandleSeesAChangeMadeWhileItIsOpen) {
+    const std::filesystem::path file = Write("open", "abc");
+    TFileStream stream(file);
+    std::ofstream(file, std::ios::binary | std::ios::app) << "d";
+    EXPECT_EQ(stream.Identity().Size, 4);
+    EXPECT_NE(stream.Identity(), stream.OpenedIdentity());
 }
 
 // Copies and views, in any mix, small and large, with seeks among them.

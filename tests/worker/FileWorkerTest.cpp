@@ -48,6 +48,10 @@ std::string Describe(const TFileEvent& event) {
         return "failed " + id + ": " + event.Text;
     case TFileEvent::Abandoned:
         return "abandoned " + id;
+    case TFileEvent::Changed:
+        return "changed " + id;
+    case TFileEvent::Checked:
+        return "checked " + id;
     default:
         return "progress " + id;
     }
@@ -79,6 +83,7 @@ protected:
     // Where the rows' files are; the working folder unless a test makes real files.
     std::filesystem::path FFolder;
     std::vector<std::vector<std::string>> FBatches;
+    std::map<std::string, int64_t> FVersions;
 
     void TearDown() override {
         {
@@ -98,6 +103,17 @@ protected:
         FScripts[file] = script;
         FReleased[file] = false;
     }
+    // The file is another from now on, as far as its identity tells.
+    void ChangeFile(const std::string& file) {
+        const std::lock_guard lock(FLock);
+        ++FVersions[file];
+    }
+    TFileIdentity IdentityOf(const std::string& file) {
+        const std::lock_guard lock(FLock);
+        TFileIdentity identity;
+        identity.Size = FVersions[file];
+        return identity;
+    }
     void Release(const std::string& file) {
         const std::lock_guard lock(FLock);
         FReleased[file] = true;
@@ -109,7 +125,11 @@ protected:
         TFileWorkSetup setup;
         setup.Compute = [this](TAlgorithm algorithm, const std::filesystem::path& path,
                                const std::atomic<bool>* abandon, TProgressSink* progress) {
-            return Compute(algorithm, path.filename().string(), abandon, progress);
+            const std::string file = path.filename().string();
+            return TFileDigest(Compute(algorithm, file, abandon, progress), IdentityOf(file));
+        };
+        setup.Identify = [this](const std::filesystem::path& path) {
+            return IdentityOf(path.filename().string());
         };
         setup.ComputeBatch = {};
         if (batchJobs > 0) {
@@ -306,6 +326,45 @@ TEST_F(FileWorker, TopDownOneRowAfterAnotherWithChoicesMadeOnTheWay) {
     WaitFor("finished 3 SHA1");
     EXPECT_FALSE(FWorker->HasWork());
     EXPECT_EQ(Calls().size(), 12u);
+}
+
+// A row's digests belong to its file as it was read: a check drops those of a file changed since
+// (and nothing else), a digest of a changed file drops the row's older ones, and Redo works a row
+// out anew; what is dropped is worked out again.
+TEST_F(FileWorker, DigestsOfAChangedFileAreDroppedAndWorkedOutAnew) {
+    Start();
+    Add({1, 2});
+    FWorker->Want(TAlgorithm::SHA1);
+    // Every digest told, so that what follows starts from a quiet worker.
+    WaitFor("finished 2 SHA1");
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; FWorker->HasWork();)
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    Take(1ms);
+
+    FEvents.clear();
+    ChangeFile("2");
+    const std::string checked = "checked " + std::to_string(FWorker->Check({1, 2, 7}));
+    WaitFor("finished 2 MD5");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"changed 2", checked, "started 2 SHA1", "finished 2 SHA1",
+                                        "started 2 MD5", "finished 2 MD5"}));
+
+    FEvents.clear();
+    ChangeFile("1");
+    FWorker->Want(TAlgorithm::SHA256);
+    WaitFor("finished 2 SHA256");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 SHA256", "changed 1", "finished 1 SHA256",
+                                               "started 1 SHA1", "finished 1 SHA1", "started 1 MD5",
+                                               "finished 1 MD5", "started 2 SHA256",
+                                               "finished 2 SHA256"}));
+
+    FEvents.clear();
+    FWorker->Redo({2});
+    WaitFor("finished 2 MD5");
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 2 SHA1", "finished 2 SHA1", "started 2 SHA256",
+                                        "finished 2 SHA256", "started 2 MD5", "finished 2 MD5"}));
+    EXPECT_FALSE(FWorker->HasWork());
 }
 
 // With an idle wait of an hour, only a wake-up gets the work done within the test's patience.
