@@ -783,6 +783,10 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
     case TCVNInfo::VerdictOK:
         return Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
     case TCVNInfo::VerdictMismatch:
+        if (const std::optional<TAlgorithm> other = info.OtherMatch())
+            return Translate(QStringLiteral("VerifyMismatchOther"),
+                             QStringLiteral("Mismatch (a %1 value)"))
+                .arg(QString::fromUtf8(InfoOf(*other).Title));
         return Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
     case TCVNInfo::VerdictMissing:
         return Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
@@ -946,6 +950,16 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
                     .arg(digest);
     else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
         hint += QLatin1Char('\n') + info.FailureReason;
+    // The line's digest is of another algorithm of its length: say which, as corvanth-sum does.
+    if (const std::optional<TAlgorithm> other = info.OtherMatch())
+        hint += QLatin1Char('\n') +
+                (*other == TAlgorithm::CRC32ISO
+                     ? Translate(QStringLiteral("StandardCRCHint"),
+                                 QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), "
+                                                "not this program's CRC32"))
+                     : Translate(QStringLiteral("PastedAlgorithmHint"),
+                                 QStringLiteral("This is a %1 value"))
+                           .arg(QString::fromUtf8(InfoOf(*other).Title)));
     return hint;
 }
 

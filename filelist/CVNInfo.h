@@ -27,6 +27,9 @@ struct TCVNInfo {
     // digest the line expects, in upper case. Its verdict lasts whatever algorithm is chosen.
     std::optional<TAlgorithm> ExpectedAlgorithm;
     QString ExpectedDigest;
+    // Other algorithms the line's digest may be of (see OtherAlgorithmsOfLine), computed in the
+    // same read so that a mismatch can name the one it matches.
+    TAlgorithmSet OtherAlgorithms;
     // The listed file did not exist: reported, never hashed.
     bool FileMissing = false;
 
@@ -44,6 +47,9 @@ struct TCVNInfo {
     enum TVerdict { NoVerdict, VerdictOK, VerdictMismatch, VerdictMissing };
     // NoVerdict for rows not from a checksum file and while the line's digest is unknown.
     TVerdict Verdict() const;
+    // For a mismatch, the first of OtherAlgorithms in the table's order whose digest is the
+    // expected one; none otherwise.
+    std::optional<TAlgorithm> OtherMatch() const;
 };
 
 // Waiting while a wanted digest is missing, else Done (a missing file is Done at once); a row being

@@ -2,8 +2,8 @@
 
 #include "filelist/FileListModel.h"
 #include "filelist/FileNameBytes.h"
-#include "sums/AtomicFile.h"
 #include "platform/PathNames.h"
+#include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/SumAlgorithms.h"
 #include "sums/SumFile.h"
@@ -204,12 +204,16 @@ void TFileList::VerifySumFile(const QString& name) {
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
         info->Wanted.Add(FChosen);
         info->Wanted.Add(entry.Algorithm);
+        info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (info->OtherAlgorithms.Has(row.Id))
+                info->Wanted.Add(row.Id);
         // A file that is not there is reported, not tried again.
         info->FileMissing = FileIsMissing(path);
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
         else
-            jobs.push_back({info->Id, path, FChosen, entry.Algorithm});
+            jobs.push_back({info->Id, path, FChosen, entry.Algorithm, info->OtherAlgorithms});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));

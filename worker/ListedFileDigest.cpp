@@ -3,13 +3,26 @@
 
 #include <system_error>
 
-std::string DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                               const std::atomic<bool>* abandon, TProgressSink* progress) {
+TAlgorithmMap<std::string> DigestsOfListedFile(TAlgorithmSet algorithms,
+                                               const std::filesystem::path& fileName,
+                                               const std::atomic<bool>* abandon,
+                                               TProgressSink* progress) {
     std::error_code error;
     if (std::filesystem::is_fifo(std::filesystem::status(fileName, error)))
         throw EFOpenError(fileName, "Is a named pipe");
-    // Anything else, a missing file included, fails or succeeds as DigestOfFile says.
-    return DigestOfFile(algorithm, fileName, abandon, progress);
+    // Anything else, a missing file included, fails or succeeds as DigestsOfFile says.
+    return DigestsOfFile(algorithms, fileName, abandon, progress);
+}
+
+TComputeStep EachAlone(TSingleComputeStep step) {
+    return [step = std::move(step)](TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                    const std::atomic<bool>* abandon, TProgressSink* progress) {
+        TAlgorithmMap<std::string> digests;
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (algorithms.Has(row.Id))
+                digests[row.Id] = step(row.Id, fileName, abandon, progress);
+        return digests;
+    };
 }
 
 std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,

@@ -177,8 +177,10 @@ private slots:
 
         TFileWorkSetup idle;
         idle.ComputeBatch = {};
-        idle.Compute = [](TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*,
-                          TProgressSink*) -> std::string { throw std::runtime_error("no"); };
+        idle.Compute = [](TAlgorithmSet, const std::filesystem::path&, const std::atomic<bool>*,
+                          TProgressSink*) -> TAlgorithmMap<std::string> {
+            throw std::runtime_error("no");
+        };
         TFileList list(idle);
         list.Choose(TAlgorithm::SHA1);
         QSignalSpy added_(&list, &TFileList::RowsAdded);
@@ -259,6 +261,56 @@ private slots:
         QCOMPARE(list.Verdicts().Missing, 0);
         list.Clear();
         QVERIFY(!list.Verifying());
+    }
+
+    // A line read by its length whose digest is of another algorithm of that length is a
+    // mismatch that names the algorithm; its file is read once for all of them.
+    void verifyingNamesTheAlgorithmOfAMismatch_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<int>("match"); // -1: none
+        const int none = -1;
+        const auto id = [](TAlgorithm algorithm) { return static_cast<int>(algorithm); };
+        QTest::newRow("BLAKE3 in an unnamed list")
+            << "sums.txt" << id(TAlgorithm::BLAKE3) << id(TAlgorithm::BLAKE3);
+        QTest::newRow("XXH128, 32 digits as MD5")
+            << "sums.txt" << id(TAlgorithm::XXH128) << id(TAlgorithm::XXH128);
+        QTest::newRow("standard CRC-32")
+            << "sums.txt" << id(TAlgorithm::CRC32ISO) << id(TAlgorithm::CRC32ISO);
+        QTest::newRow("the name says SHA-256") << "SHA256SUMS" << id(TAlgorithm::BLAKE3) << none;
+        QTest::newRow("the default matches") << "sums.txt" << id(TAlgorithm::SHA256) << none;
+    }
+    void verifyingNamesTheAlgorithmOfAMismatch() {
+        QFETCH(QString, list);
+        QFETCH(int, algorithm);
+        QFETCH(int, match);
+        // Larger than a read block, so that the engines work side by side.
+        const QByteArray content = TestContent(300000, 7);
+        const std::string bytes = content.toStdString();
+        QDir(FDir.path()).mkpath(QStringLiteral("other"));
+        MakeFile(QStringLiteral("other/file"), content);
+        const std::string digest =
+            DigestOfBuffer(static_cast<TAlgorithm>(algorithm), bytes.data(), bytes.size());
+        const QString sums = MakeFile(QStringLiteral("other/") + list,
+                                      QByteArray::fromStdString(digest).toLower() + "  file\n");
+        std::atomic<int> reads{0};
+        TFileWorkSetup setup;
+        setup.Compute = [&reads](TAlgorithmSet algorithms, const std::filesystem::path& file,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
+            ++reads;
+            return DigestsOfListedFile(algorithms, file, abandon, progress);
+        };
+        TFileList files(setup);
+        files.Choose(TAlgorithm::MD5);
+        files.VerifySumFile(sums);
+        QTRY_VERIFY(AllDone(files));
+        const TCVNInfo& info = files.Info(0);
+        const bool good = algorithm == static_cast<int>(TAlgorithm::SHA256);
+        QCOMPARE(info.Verdict(), good ? TCVNInfo::VerdictOK : TCVNInfo::VerdictMismatch);
+        const std::optional<TAlgorithm> other = info.OtherMatch();
+        QCOMPARE(other ? static_cast<int>(*other) : -1, match);
+        QCOMPARE(reads.load(), 1);
+        QFile::remove(sums);
     }
 
     // A save waits for the digests it writes, tells how many it waits for, and writes the list
