@@ -785,7 +785,7 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
     case TCVNInfo::VerdictMismatch:
         if (const std::optional<TAlgorithm> other = info.OtherMatch())
             return Translate(QStringLiteral("VerifyMismatchOther"),
-                             QStringLiteral("Mismatch (a %1 value)"))
+                             QStringLiteral("Mismatch (is %1)"))
                 .arg(QString::fromUtf8(InfoOf(*other).Title));
         return Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
     case TCVNInfo::VerdictMissing:
