@@ -38,13 +38,21 @@ void TDigestFanOut::Feed(const uint8_t* data, std::size_t length) {
     while (length > 0) {
         TSlot& slot = Current();
         const std::size_t taken = std::min(length, FBlockSize - slot.Fill);
-        std::memcpy(slot.Data.get() + slot.Fill, data, taken);
+        if (data != slot.Data.get() + slot.Fill)
+            std::memcpy(slot.Data.get() + slot.Fill, data, taken);
         slot.Fill += taken;
         data += taken;
         length -= taken;
         if (slot.Fill == FBlockSize)
             Publish();
     }
+}
+
+std::span<uint8_t> TDigestFanOut::Space() {
+    if (!FThreaded)
+        return {};
+    TSlot& slot = Current();
+    return {slot.Data.get() + slot.Fill, FBlockSize - slot.Fill};
 }
 
 void TDigestFanOut::Publish() {

@@ -30,7 +30,11 @@ public:
     TDigestFanOut(const TDigestFanOut&) = delete;
     TDigestFanOut& operator=(const TDigestFanOut&) = delete;
 
+    // Bytes at the start of Space() are taken where they lie, without a copy.
     void Feed(const uint8_t* data, std::size_t length);
+    // Where the next bytes fed go: a caller that reads them straight into it spares their copy.
+    // Valid until the next Feed; empty without threads.
+    std::span<uint8_t> Space();
     // Waits until every engine has taken every byte fed; raises what an engine raised. The
     // engines may then be finished. Call once, after the last Feed.
     void Drain();

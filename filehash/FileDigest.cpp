@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -30,8 +31,64 @@ std::vector<TAlgorithm> MembersOf(TAlgorithmSet algorithms) {
     return members;
 }
 
+// A file read straight into the fan-out's blocks, as TFileReadToEnd reads it, so that the bytes
+// are copied once, by the system.
+class TFanOutReads final : public TChunkSource {
+public:
+    TFanOutReads(TFileStream& stream, TDigestFanOut& fanOut)
+        : FToEnd(stream), FFanOut(fanOut), FReportedSize(stream.OpenedSize()) {}
+    std::span<const uint8_t> Next(int64_t count) override {
+        const std::span<uint8_t> space = FFanOut.Space();
+        const int64_t n =
+            FToEnd.Read(space.data(), std::min(count, static_cast<int64_t>(space.size())));
+        return {space.data(), static_cast<std::size_t>(n)};
+    }
+    int64_t ReportedEnd() const override { return FReportedSize; }
+
+private:
+    TReadToEnd FToEnd;
+    TDigestFanOut& FFanOut;
+    const int64_t FReportedSize;
+};
+
 // Blocks waiting for the slowest engine: enough to ride out a thread's turn off its core.
-constexpr int FanOutSlots = 8;
+constexpr int FanOutSlots = 32;
+
+// The engines of a set of algorithms, and the fan-out that feeds them.
+class TDigestSetFeed {
+public:
+    TDigestSetFeed(TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits, std::size_t blockSize,
+                   bool threaded)
+        : FMembers(MembersOf(algorithms)), FBits(bits) {
+        std::vector<TDigestEngine*> fed;
+        for (const TAlgorithm algorithm : FMembers) {
+            FEngines.push_back(InfoOf(algorithm).Create(BitsOrDefault(algorithm, bits[algorithm])));
+            fed.push_back(FEngines.back().get());
+        }
+        FFanOut.emplace(std::move(fed), blockSize, FanOutSlots, threaded && FMembers.size() > 1);
+    }
+
+    TDigestFanOut& FanOut() { return *FFanOut; }
+
+    // Every digest of what the source gives, through the one read loop.
+    TAlgorithmMap<std::string> Digests(TChunkSource& source, int64_t chunk,
+                                       const std::atomic<bool>* abandon, TProgressSink* progress) {
+        TFanOutFeed feed(*FFanOut);
+        FeedToEnd(feed, source, 0, chunk, abandon, progress);
+        FFanOut->Drain();
+        TAlgorithmMap<std::string> digests;
+        for (std::size_t k = 0; k < FMembers.size(); ++k)
+            digests[FMembers[k]] =
+                DigestText(*FEngines[k], BitsOrDefault(FMembers[k], FBits[FMembers[k]]));
+        return digests;
+    }
+
+private:
+    const std::vector<TAlgorithm> FMembers;
+    const TAlgorithmMap<int> FBits;
+    std::vector<std::unique_ptr<TDigestEngine>> FEngines;
+    std::optional<TDigestFanOut> FFanOut; // goes before the engines it feeds
+};
 
 } // namespace
 
@@ -99,31 +156,23 @@ TAlgorithmMap<std::string> DigestsOfFileWithPlan(TAlgorithmSet algorithms,
         return digests;
     }
     TFileStream stream(fileName, plan);
-    TFileReadToEnd toEnd(stream);
+    TDigestSetFeed feed(algorithms, bits, static_cast<std::size_t>(plan.BlockSize), threaded);
     const bool watched = abandon != nullptr || progress != nullptr;
-    return DigestsOfSource(algorithms, toEnd, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
-                           progress, bits, static_cast<std::size_t>(plan.BlockSize), threaded);
+    const int64_t chunk = watched ? int64_t{64} << 10 : plan.BlockSize;
+    if (threaded) {
+        TFanOutReads reads(stream, feed.FanOut());
+        return feed.Digests(reads, chunk, abandon, progress);
+    }
+    TFileReadToEnd toEnd(stream);
+    return feed.Digests(toEnd, chunk, abandon, progress);
 }
 
 TAlgorithmMap<std::string> DigestsOfSource(TAlgorithmSet algorithms, TChunkSource& source,
                                            int64_t chunk, const std::atomic<bool>* abandon,
                                            TProgressSink* progress, const TAlgorithmMap<int>& bits,
                                            std::size_t blockSize, bool threaded) {
-    const std::vector<TAlgorithm> members = MembersOf(algorithms);
-    std::vector<std::unique_ptr<TDigestEngine>> engines;
-    std::vector<TDigestEngine*> fed;
-    for (const TAlgorithm algorithm : members) {
-        engines.push_back(InfoOf(algorithm).Create(BitsOrDefault(algorithm, bits[algorithm])));
-        fed.push_back(engines.back().get());
-    }
-    TDigestFanOut fanOut(fed, blockSize, FanOutSlots, threaded && members.size() > 1);
-    TFanOutFeed feed(fanOut);
-    FeedToEnd(feed, source, 0, chunk, abandon, progress);
-    fanOut.Drain();
-    TAlgorithmMap<std::string> digests;
-    for (std::size_t k = 0; k < members.size(); ++k)
-        digests[members[k]] = DigestText(*engines[k], BitsOrDefault(members[k], bits[members[k]]));
-    return digests;
+    TDigestSetFeed feed(algorithms, bits, blockSize, threaded);
+    return feed.Digests(source, chunk, abandon, progress);
 }
 
 std::string FailureReasonOf(const std::exception& error) {

@@ -65,16 +65,16 @@ TEST_F(DigestsOfFileTest, OneReadGivesEachDigestAsAlone) {
         const std::filesystem::path file = Write("f", bytes);
         for (const TAlgorithmSet& set : sets) {
             ExpectDigestsOf(bytes, set, DigestsOfFile(set, file, nullptr, nullptr, bits), bits);
-            // On the caller's thread alone, and watched (smaller chunks than the blocks).
+            // Each engine on a thread of its own and all on the caller's, watched (in smaller
+            // chunks than the blocks) and not.
             const std::atomic<bool> goOn{false};
-            ExpectDigestsOf(
-                bytes, set,
-                DigestsOfFileWithPlan(set, file, &goOn, nullptr, ReadPlanFor(set), bits, false),
-                bits);
-            ExpectDigestsOf(
-                bytes, set,
-                DigestsOfFileWithPlan(set, file, &goOn, nullptr, ReadPlanFor(set), bits, true),
-                bits);
+            for (const bool threaded : {true, false})
+                for (const std::atomic<bool>* abandon :
+                     {&goOn, static_cast<const std::atomic<bool>*>(nullptr)})
+                    ExpectDigestsOf(bytes, set,
+                                    DigestsOfFileWithPlan(set, file, abandon, nullptr,
+                                                          ReadPlanFor(set), bits, threaded),
+                                    bits);
         }
     }
 }
