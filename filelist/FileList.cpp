@@ -250,6 +250,7 @@ void TFileList::StoreEvents() {
         return;
     const std::vector<TFileEvent> events = FWorker->TakeEvents();
     bool progressShown = false;
+    bool otherMatched = false;
     int first = INT_MAX;
     int last = -1;
     for (const TFileEvent& event : events) {
@@ -274,6 +275,8 @@ void TFileList::StoreEvents() {
             info.FailureReason.clear();
             info.Status = TCVNInfo::StatusWaiting;
             RefreshInfoStatus(info);
+            otherMatched = otherMatched ||
+                           (!info.OtherAlgorithms.Empty() && info.Verdict() == TCVNInfo::VerdictOK);
             break;
         case TFileEvent::Failed:
             info.Status = TCVNInfo::StatusFailed;
@@ -295,12 +298,33 @@ void TFileList::StoreEvents() {
     }
     if (last < 0)
         return;
+    if (otherMatched)
+        DropOtherAlgorithms();
     CountVerdicts(false);
     if (progressShown)
         emit ProgressShown();
     FModel->StatusesChanged(first, last);
     emit ListChanged();
     GoOnSaving();
+}
+
+void TFileList::DropOtherAlgorithms() {
+    for (int row = 0; row < Count(); ++row) {
+        TCVNInfo& info = Info(row);
+        // A row being read gets them from that read anyway.
+        if (info.OtherAlgorithms.Empty() || info.Verdict() != TCVNInfo::NoVerdict ||
+            info.Status == TCVNInfo::StatusCalculating)
+            continue;
+        TAlgorithmSet dropped;
+        for (const TAlgorithmInfo& algorithm : Algorithms())
+            if (info.OtherAlgorithms.Has(algorithm.Id) && algorithm.Id != FChosen &&
+                info.Digests[algorithm.Id].isEmpty()) {
+                dropped.Add(algorithm.Id);
+                info.Wanted.Remove(algorithm.Id);
+            }
+        info.OtherAlgorithms = {};
+        FWorker->Unwant(info.Id, dropped);
+    }
 }
 
 void TFileList::CountVerdicts(bool rowsChanged) {

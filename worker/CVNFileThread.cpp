@@ -144,6 +144,17 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
     FWake.notify_all();
 }
 
+void TCVNFileThread::Unwant(TRowId id, TAlgorithmSet algorithms) {
+    const std::lock_guard lock(FLock);
+    TEntry* entry = Find(id);
+    if (entry == nullptr || entry->Missing.Empty())
+        return;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (algorithms.Has(row.Id))
+            entry->Missing.Remove(row.Id);
+    FUnfinished -= entry->Missing.Empty() ? 1 : 0;
+}
+
 void TCVNFileThread::Stop() {
     const std::lock_guard lock(FLock);
     FStopped = true;
@@ -288,12 +299,15 @@ void TCVNFileThread::Store(TFileEvent outcome) {
     if (entry == nullptr || FTerminated)
         return;
     switch (outcome.Kind) {
-    case TFileEvent::Finished:
+    case TFileEvent::Finished: {
+        // A digest no longer wanted (Unwant during its read) may still come.
+        const bool wanted = entry->Missing.Has(outcome.Algorithm);
         entry->Missing.Remove(outcome.Algorithm);
-        FUnfinished -= entry->Missing.Empty() ? 1 : 0;
+        FUnfinished -= wanted && entry->Missing.Empty() ? 1 : 0;
         entry->Known.Add(outcome.Algorithm);
         entry->Failures = 0;
         break;
+    }
     case TFileEvent::Failed:
         ++entry->Failures;
         entry->RetryAt = FSetup.Clock() + FSetup.Retry.DelayAfter(entry->Failures);

@@ -49,6 +49,9 @@ public:
     void Want(TAlgorithm algorithm);
     // The row wants this algorithm's digest too, unless it has it. Ends a Stop. Cost O(log rows).
     void WantFor(TRowId id, TAlgorithm algorithm);
+    // The row no longer wants these digests, where it has not got them; a read under way goes
+    // on. Cost O(log rows).
+    void Unwant(TRowId id, TAlgorithmSet algorithms);
     // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
     // Resume, Add or Want.
     void Stop();

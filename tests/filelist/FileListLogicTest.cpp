@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -311,6 +312,54 @@ private slots:
         QCOMPARE(other ? static_cast<int>(*other) : -1, match);
         QCOMPARE(reads.load(), 1);
         QFile::remove(sums);
+    }
+
+    // Once a line read by its length matched, the rows not yet read go without the other
+    // algorithms of their length.
+    void verifyingDropsTheOtherAlgorithmsOnceALineMatched() {
+        QDir(FDir.path()).mkpath(QStringLiteral("drop"));
+        QByteArray lines;
+        for (const char* name : {"1", "2", "3"}) {
+            const std::string bytes = std::string("content ") + name;
+            MakeFile(QStringLiteral("drop/") + name, QByteArray::fromStdString(bytes));
+            lines += QByteArray::fromStdString(
+                         DigestOfBuffer(name[0] == '1' ? TAlgorithm::SHA256 : TAlgorithm::BLAKE3,
+                                        bytes.data(), bytes.size()))
+                         .toLower() +
+                     "  " + name + "\n";
+        }
+        const QString sums = MakeFile(QStringLiteral("drop/sums.txt"), lines);
+        std::mutex lock;
+        std::map<std::string, TAlgorithmSet> asked;
+        std::atomic<bool> released{false};
+        TFileWorkSetup setup;
+        setup.Compute = [&](TAlgorithmSet algorithms, const std::filesystem::path& file,
+                            const std::atomic<bool>* abandon, TProgressSink* progress) {
+            {
+                const std::lock_guard guard(lock);
+                asked[file.filename().string()] = algorithms;
+            }
+            // The second row is read while the first one's verdict is taken.
+            while (file.filename() == "2" && !released && !*abandon)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return DigestsOfListedFile(algorithms, file, abandon, progress);
+        };
+        TFileList files(setup);
+        files.Choose(TAlgorithm::MD5);
+        files.VerifySumFile(sums);
+        QTRY_COMPARE(files.Info(0).Verdict(), TCVNInfo::VerdictOK);
+        released = true;
+        QTRY_VERIFY(AllDone(files));
+        QVERIFY(!files.HasWork());
+        const std::lock_guard guard(lock);
+        QVERIFY(asked["1"].Has(TAlgorithm::BLAKE3) && asked["1"].Has(TAlgorithm::SHA3_256));
+        QVERIFY(asked["2"].Has(TAlgorithm::BLAKE3));
+        QVERIFY(!asked["3"].Has(TAlgorithm::BLAKE3) && !asked["3"].Has(TAlgorithm::SHA3_256));
+        QVERIFY(asked["3"].Has(TAlgorithm::SHA256) && asked["3"].Has(TAlgorithm::MD5));
+        // The row read before still tells what it is; the one after is a plain mismatch.
+        QCOMPARE(files.Info(1).OtherMatch(), std::optional(TAlgorithm::BLAKE3));
+        QCOMPARE(files.Info(2).Verdict(), TCVNInfo::VerdictMismatch);
+        QVERIFY(!files.Info(2).OtherMatch());
     }
 
     // A save waits for the digests it writes, tells how many it waits for, and writes the list
