@@ -923,7 +923,12 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
         verdict = Translate(QStringLiteral("VerifyOK"), QStringLiteral("OK"));
         break;
     case TCVNInfo::VerdictMismatch:
-        verdict = Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
+        if (const std::optional<TAlgorithm> other = info.OtherMatch())
+            verdict = Translate(QStringLiteral("VerifyMismatchOther"),
+                                QStringLiteral("Mismatch (is %1)"))
+                          .arg(QString::fromUtf8(InfoOf(*other).Title));
+        else
+            verdict = Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
         break;
     case TCVNInfo::VerdictMissing:
         verdict = Translate(QStringLiteral("VerifyMissing"), QStringLiteral("Missing"));
@@ -1220,6 +1225,16 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
                     .arg(*info.ExpectedSize);
     else if (info.Status == TCVNInfo::StatusFailed && !info.FailureReason.isEmpty())
         hint += QLatin1Char('\n') + info.FailureReason;
+    // The line's digest is of another algorithm of its length: say which, as corvanth-sum does.
+    if (const std::optional<TAlgorithm> other = info.OtherMatch())
+        hint += QLatin1Char('\n') +
+                (*other == TAlgorithm::CRC32ISO
+                     ? Translate(QStringLiteral("StandardCRCHint"),
+                                 QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), "
+                                                "not this program's CRC32"))
+                     : Translate(QStringLiteral("PastedAlgorithmHint"),
+                                 QStringLiteral("This is a %1 value"))
+                           .arg(QString::fromUtf8(InfoOf(*other).Title)));
     return hint;
 }
 

@@ -1,8 +1,8 @@
 // The file list at scale: listing a drop of many paths, choosing another algorithm, and the
 // worker's cost per pass at the end of a long list.
+#include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
-#include "app/frmCVNMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,9 +57,9 @@ std::string InstantDigest(TAlgorithm, const std::filesystem::path&, const std::a
 }
 
 // A shown window with nothing to hash yet.
-std::unique_ptr<TCVNMainForm> NewForm(TComputeStep compute) {
+std::unique_ptr<TCVNMainForm> NewForm(TSingleComputeStep compute) {
     TFileWorkSetup setup;
-    setup.Compute = std::move(compute);
+    setup.Compute = EachAlone(std::move(compute));
     auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
     form->show();
     QCoreApplication::processEvents();

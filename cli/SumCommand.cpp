@@ -262,6 +262,7 @@ private:
         std::deque<TQueued> queued;
         std::size_t entries = 0, improper = 0;
         bool readFailed = false;
+        bool lineMatched = false;
         const auto next = [&]() -> std::optional<THashInput> {
             if (readFailed) // the list ends at its read error
                 return std::nullopt;
@@ -311,6 +312,11 @@ private:
                     item.Entry->Name = listFolder + item.Entry->Name;
                 input = {item.Entry->Name, item.Entry->Algorithm, item.Entry->Bits,
                          item.Entry->NameTooLong};
+                // Only a line that fails tells of them, and they cost a line that matches: a
+                // list is of one algorithm as a rule, so once a line matched its own, the lines
+                // taken after it go without them.
+                if (!status && !lineMatched)
+                    input.Also = OtherAlgorithmsOfLine(*item.Entry);
             } else {
                 input.NotHashed = true;
             }
@@ -356,10 +362,11 @@ private:
                     }
                 }
                 (match ? matched : mismatched) += 1;
+                lineMatched = lineMatched || match;
                 if (!status && (!match || !quiet))
                     Out << StatusLine(name, match ? "OK" : "FAILED") << '\n';
-                if (!match && !status && input.Algorithm == TAlgorithm::CRC32)
-                    TellOtherCRC(name, expected);
+                if (!match)
+                    TellOtherAlgorithm(name, expected, outcome);
             },
             &FLaneFill);
 
@@ -438,14 +445,23 @@ private:
                      " not checked: " + (lines.size() == 1 ? "line " : "lines ") + numbers);
     }
 
-    // A CRC from another tool fails against this program's CRC32; say so when it is the
-    // standard CRC-32 of the file, so that the user knows what to choose.
-    void TellOtherCRC(const std::string& name, const std::string& expected) {
-        HashInputs({{name, TAlgorithm::CRC32ISO}}, 1, [&](std::size_t, THashOutcome outcome) {
-            if (SameTextAscii<char>(outcome.Digest, expected))
+    // A line whose digest is of another algorithm than the one it was read as fails; name the
+    // one it matches, computed in the same read, so that the user knows what to choose. Our
+    // CRC32 is the one most often confused: its hint says which CRC-32 the line holds.
+    void TellOtherAlgorithm(const std::string& name, const std::string& expected,
+                            const THashOutcome& outcome) {
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            if (outcome.Also[row.Id].empty() ||
+                !SameTextAscii<char>(outcome.Also[row.Id], expected))
+                continue;
+            if (row.Id == TAlgorithm::CRC32ISO)
                 Complain(name, "matches the standard CRC-32 (-a crc32-iso), not this program's "
                                "CRC32");
-        });
+            else
+                Complain(name, "this is a " + std::string(row.Title) + " digest: use -a " +
+                                   std::string(row.Name));
+            return;
+        }
     }
 
     // With CORVANTH_LANE_FILL set, how full the lanes were, on the error stream.

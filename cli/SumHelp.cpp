@@ -55,7 +55,9 @@ from the checksum file's name (SHA256SUMS, B2SUMS, *.md5, *.b3, *.xxh128,
 *.sfv...), else from the length of its digest: 8 hexadecimal digits crc32, 16
 xxh64, 32 md5, 40 sha1, 56 sha224, 64 sha256, 96 sha384, 128 sha512. A
 blake2b or blake3 line's length is its digest's. xxh3 lines are written
-tagged, as xxhsum writes them.
+tagged, as xxhsum writes them. A line read by its length that fails but holds
+the digest of another algorithm of that length is told so on standard error
+(computed in the same read, until a line of the list matched).
 Names are opened as written, relative to the current folder.
 Also read: a digest alone (x.iso.sha256 holds the digest of x.iso, beside it),
 and gpg --print-md output where the file's name gives the algorithm. Comments,

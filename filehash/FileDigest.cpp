@@ -1,8 +1,96 @@
 #include "filehash/FileDigest.h"
 
+#include "filehash/DigestFanOut.h"
+#include "platform/Processors.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <system_error>
+#include <vector>
+
+namespace {
+
+// The one read loop feeds the fan-out as it would feed one engine; the fan-out finishes nothing.
+class TFanOutFeed final : public TDigestEngine {
+public:
+    explicit TFanOutFeed(TDigestFanOut& fanOut) : FFanOut(fanOut) {}
+    void Feed(const uint8_t* data, std::size_t length) override { FFanOut.Feed(data, length); }
+    void Finish(uint8_t*) override {}
+
+private:
+    TDigestFanOut& FFanOut;
+};
+
+std::vector<TAlgorithm> MembersOf(TAlgorithmSet algorithms) {
+    std::vector<TAlgorithm> members;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (algorithms.Has(row.Id))
+            members.push_back(row.Id);
+    return members;
+}
+
+// A file read straight into the fan-out's blocks, as TFileReadToEnd reads it, so that the bytes
+// are copied once, by the system.
+class TFanOutReads final : public TChunkSource {
+public:
+    TFanOutReads(TFileStream& stream, TDigestFanOut& fanOut)
+        : FToEnd(stream), FFanOut(fanOut), FReportedSize(stream.OpenedSize()) {}
+    std::span<const uint8_t> Next(int64_t count) override {
+        const std::span<uint8_t> space = FFanOut.Space();
+        const int64_t n =
+            FToEnd.Read(space.data(), std::min(count, static_cast<int64_t>(space.size())));
+        return {space.data(), static_cast<std::size_t>(n)};
+    }
+    int64_t ReportedEnd() const override { return FReportedSize; }
+
+private:
+    TReadToEnd FToEnd;
+    TDigestFanOut& FFanOut;
+    const int64_t FReportedSize;
+};
+
+// Blocks waiting for the slowest engine: enough to ride out a thread's turn off its core.
+constexpr int FanOutSlots = 32;
+
+// The engines of a set of algorithms, and the fan-out that feeds them.
+class TDigestSetFeed {
+public:
+    TDigestSetFeed(TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits, std::size_t blockSize,
+                   bool threaded)
+        : FMembers(MembersOf(algorithms)), FBits(bits) {
+        std::vector<TDigestEngine*> fed;
+        for (const TAlgorithm algorithm : FMembers) {
+            FEngines.push_back(InfoOf(algorithm).Create(BitsOrDefault(algorithm, bits[algorithm])));
+            fed.push_back(FEngines.back().get());
+        }
+        FFanOut.emplace(std::move(fed), blockSize, FanOutSlots, threaded && FMembers.size() > 1);
+    }
+
+    TDigestFanOut& FanOut() { return *FFanOut; }
+
+    // Every digest of what the source gives, through the one read loop.
+    TAlgorithmMap<std::string> Digests(TChunkSource& source, int64_t chunk,
+                                       const std::atomic<bool>* abandon, TProgressSink* progress) {
+        TFanOutFeed feed(*FFanOut);
+        FeedToEnd(feed, source, 0, chunk, abandon, progress);
+        FFanOut->Drain();
+        TAlgorithmMap<std::string> digests;
+        for (std::size_t k = 0; k < FMembers.size(); ++k)
+            digests[FMembers[k]] =
+                DigestText(*FEngines[k], BitsOrDefault(FMembers[k], FBits[FMembers[k]]));
+        return digests;
+    }
+
+private:
+    const std::vector<TAlgorithm> FMembers;
+    const TAlgorithmMap<int> FBits;
+    std::vector<std::unique_ptr<TDigestEngine>> FEngines;
+    std::optional<TDigestFanOut> FFanOut; // goes before the engines it feeds
+};
+
+} // namespace
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon, TProgressSink* progress) {
@@ -46,6 +134,97 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
         if (attempt == ReadAttempts)
             throw EFileChanged();
     }
+}
+
+TReadPlan ReadPlanFor(TAlgorithmSet algorithms) {
+    const std::vector<TAlgorithm> members = MembersOf(algorithms);
+    if (members.size() == 1)
+        return ReadPlanFor(members.front());
+    TReadPlan plan = DefaultReadPlan;
+    plan.ReadAhead = false;
+    for (const TAlgorithm algorithm : members)
+        plan.BlockSize = std::max(plan.BlockSize, InfoOf(algorithm).ReadBlock);
+    return plan;
+}
+
+TAlgorithmMap<std::string> DigestsOfFile(TAlgorithmSet algorithms,
+                                         const std::filesystem::path& fileName,
+                                         const std::atomic<bool>* abandon, TProgressSink* progress,
+                                         const TAlgorithmMap<int>& bits) {
+    return DigestsOfFileWithPlan(algorithms, fileName, abandon, progress, ReadPlanFor(algorithms),
+                                 bits, UsableCores() > 1);
+}
+
+namespace {
+
+// The set's digests (several) from one read of the opened stream.
+TAlgorithmMap<std::string> DigestsOfStream(TAlgorithmSet algorithms, TFileStream& stream,
+                                           const std::atomic<bool>* abandon,
+                                           TProgressSink* progress, const TReadPlan& plan,
+                                           const TAlgorithmMap<int>& bits, bool threaded) {
+    TDigestSetFeed feed(algorithms, bits, static_cast<std::size_t>(plan.BlockSize), threaded);
+    const bool watched = abandon != nullptr || progress != nullptr;
+    const int64_t chunk = watched ? int64_t{64} << 10 : plan.BlockSize;
+    if (threaded) {
+        TFanOutReads reads(stream, feed.FanOut());
+        return feed.Digests(reads, chunk, abandon, progress);
+    }
+    TFileReadToEnd toEnd(stream);
+    return feed.Digests(toEnd, chunk, abandon, progress);
+}
+
+} // namespace
+
+TAlgorithmMap<std::string> DigestsOfFileWithPlan(TAlgorithmSet algorithms,
+                                                 const std::filesystem::path& fileName,
+                                                 const std::atomic<bool>* abandon,
+                                                 TProgressSink* progress, const TReadPlan& plan,
+                                                 const TAlgorithmMap<int>& bits, bool threaded) {
+    const std::vector<TAlgorithm> members = MembersOf(algorithms);
+    if (members.size() == 1) {
+        TAlgorithmMap<std::string> digests;
+        const TAlgorithm algorithm = members.front();
+        digests[algorithm] =
+            DigestOfFileWithPlan(algorithm, fileName, abandon, progress, plan, bits[algorithm]);
+        return digests;
+    }
+    TFileStream stream(fileName, plan);
+    return DigestsOfStream(algorithms, stream, abandon, progress, plan, bits, threaded);
+}
+
+TFileDigests DigestsOfFileAsRead(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress,
+                                 const TAlgorithmMap<int>& bits) {
+    const std::vector<TAlgorithm> members = MembersOf(algorithms);
+    const TReadPlan plan = ReadPlanFor(algorithms);
+    if (members.size() == 1) {
+        const TAlgorithm algorithm = members.front();
+        TFileDigest digest =
+            DigestOfFileAsRead(algorithm, fileName, abandon, progress, plan, bits[algorithm]);
+        TFileDigests digests;
+        digests.Texts[algorithm] = std::move(digest.Text);
+        digests.Identity = digest.Identity;
+        return digests;
+    }
+    for (int attempt = 1;; ++attempt) {
+        TFileStream stream(fileName, plan);
+        TFileDigests digests;
+        digests.Texts = DigestsOfStream(algorithms, stream, abandon, progress, plan, bits,
+                                        UsableCores() > 1);
+        digests.Identity = stream.Identity();
+        if (digests.Identity == stream.OpenedIdentity())
+            return digests;
+        if (attempt == ReadAttempts)
+            throw EFileChanged();
+    }
+}
+
+TAlgorithmMap<std::string> DigestsOfSource(TAlgorithmSet algorithms, TChunkSource& source,
+                                           int64_t chunk, const std::atomic<bool>* abandon,
+                                           TProgressSink* progress, const TAlgorithmMap<int>& bits,
+                                           std::size_t blockSize, bool threaded) {
+    TDigestSetFeed feed(algorithms, bits, blockSize, threaded);
+    return feed.Digests(source, chunk, abandon, progress);
 }
 
 std::string FailureReasonOf(const std::exception& error) {

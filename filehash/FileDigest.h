@@ -54,6 +54,48 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
                                const std::atomic<bool>* abandon, TProgressSink* progress,
                                const TReadPlan& plan, int bits = 0);
 
+// Several digests of a file from one read of it: for every algorithm of the set (at least one),
+// its digest as DigestOfFile gives it, of bits[algorithm] bits (as BitsOrDefault takes them);
+// the other entries stay empty. Fails as a whole as DigestOfFile does, never returning some
+// digests or one of part of the file; abandon and progress as there. One algorithm is read
+// exactly as DigestOfFile reads it; several are fed from one read, each on a thread of its own
+// where more than one core is usable (see TDigestFanOut), so that they take about the time of the
+// slowest alone, with one copy of each byte more.
+TAlgorithmMap<std::string> DigestsOfFile(TAlgorithmSet algorithms,
+                                         const std::filesystem::path& fileName,
+                                         const std::atomic<bool>* abandon = nullptr,
+                                         TProgressSink* progress = nullptr,
+                                         const TAlgorithmMap<int>& bits = {});
+// How DigestsOfFile reads a file for the set: as ReadPlanFor for one algorithm; for several, in
+// the largest blocks one of them wants and without the read-ahead thread, as the engines' threads
+// hash one block while the next is read.
+TReadPlan ReadPlanFor(TAlgorithmSet algorithms);
+// The same, reading the file as the plan says; engines on threads of their own only if threaded.
+TAlgorithmMap<std::string> DigestsOfFileWithPlan(TAlgorithmSet algorithms,
+                                                 const std::filesystem::path& fileName,
+                                                 const std::atomic<bool>* abandon,
+                                                 TProgressSink* progress, const TReadPlan& plan,
+                                                 const TAlgorithmMap<int>& bits, bool threaded);
+// The set's digests from one pass over any source (see DigestsOfFile), fed in chunks of `chunk`
+// bytes (see FeedToEnd) to engines that take blocks of blockSize, each engine on a thread of its
+// own if threaded and there are several.
+TAlgorithmMap<std::string> DigestsOfSource(TAlgorithmSet algorithms, TChunkSource& source,
+                                           int64_t chunk, const std::atomic<bool>* abandon,
+                                           TProgressSink* progress, const TAlgorithmMap<int>& bits,
+                                           std::size_t blockSize, bool threaded);
+
+// Several digests of a file and the identity of the file they cover, as TFileDigest.
+struct TFileDigests {
+    TAlgorithmMap<std::string> Texts;
+    TFileIdentity Identity;
+};
+// DigestsOfFile with the file's identity; a file that changed during the read is read again as
+// DigestOfFileAsRead does, then EFileChanged.
+TFileDigests DigestsOfFileAsRead(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon = nullptr,
+                                 TProgressSink* progress = nullptr,
+                                 const TAlgorithmMap<int>& bits = {});
+
 // The reason a file digest failed, in the system's words where there are some ("No such file or
 // directory", "Permission denied", "Is a directory"), else the error's own text ("Stream read
 // error").

@@ -28,6 +28,36 @@ THashOutcome Failure(const std::exception& error) {
     return outcome;
 }
 
+// OutcomeOf for an input with Also: every digest from one read. With one job the engines take
+// the other cores; with several the cores are busy with the other jobs' inputs.
+std::optional<THashOutcome> OutcomeOfSet(const THashInput& input, bool anyThread, bool threaded) {
+    TAlgorithmSet algorithms = input.Also;
+    algorithms.Add(input.Algorithm);
+    TAlgorithmMap<int> bits;
+    bits[input.Algorithm] = input.Bits;
+    THashOutcome outcome;
+    try {
+        TAlgorithmMap<std::string> digests;
+        const fs::path path = input.Name == "-" ? fs::path() : PathOfArgument(input.Name);
+        if (input.Name != "-" && fs::is_regular_file(fs::status(path)))
+            digests = DigestsOfFileWithPlan(algorithms, path, nullptr, nullptr,
+                                            ReadPlanFor(algorithms), bits, threaded);
+        else if (anyThread)
+            return std::nullopt;
+        else if (input.Name == "-")
+            digests = DigestsOfStream(algorithms, stdin, bits, threaded);
+        else
+            digests = DigestsOfStream(algorithms, OpenInput(path).get(), bits, threaded);
+        outcome.Digest = std::move(digests[input.Algorithm]);
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (input.Also.Has(row.Id))
+                outcome.Also[row.Id] = std::move(digests[row.Id]);
+    } catch (const std::exception& error) {
+        outcome = Failure(error);
+    }
+    return outcome;
+}
+
 // What became of one input, or nothing yet when it is to be read in order on the calling
 // thread: standard input, pipes and devices are consumed by reading them.
 std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, bool readAhead) {
@@ -40,6 +70,8 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
         outcome.Reason = std::make_error_code(std::errc::filename_too_long).message();
         return outcome;
     }
+    if (!input.Also.Empty())
+        return OutcomeOfSet(input, anyThread, readAhead);
     try {
         if (input.Name == "-") {
             if (anyThread)
@@ -74,7 +106,7 @@ constexpr std::size_t MinLaneBatch = 16;
 // Whether the input may go to the lanes, if it turns out to be a regular file.
 bool ForLanes(const THashInput& input) {
     return input.Name != "-" && !input.NameTooLong && !input.NotHashed && input.Bits == 0 &&
-           TFileLanes::Serve(input.Algorithm);
+           input.Also.Empty() && TFileLanes::Serve(input.Algorithm);
 }
 
 // Consecutive inputs from First: a batch for the lanes, or one input that is not for them.

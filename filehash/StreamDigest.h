@@ -10,3 +10,6 @@
 // so any amount of input takes constant memory; the result equals DigestOfFile's for the same
 // bytes. A read error raises std::system_error with the system's reason.
 std::string DigestOfStream(TAlgorithm algorithm, std::FILE* stream, int bits = 0);
+// The set's digests from one read of the stream, as DigestsOfSource gives them.
+TAlgorithmMap<std::string> DigestsOfStream(TAlgorithmSet algorithms, std::FILE* stream,
+                                           const TAlgorithmMap<int>& bits, bool threaded);

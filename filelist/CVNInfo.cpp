@@ -20,6 +20,16 @@ TCVNInfo::TVerdict TCVNInfo::Verdict() const {
     return digest.compare(ExpectedDigest, Qt::CaseInsensitive) == 0 ? VerdictOK : VerdictMismatch;
 }
 
+std::optional<TAlgorithm> TCVNInfo::OtherMatch() const {
+    if (Verdict() != VerdictMismatch)
+        return std::nullopt;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (OtherAlgorithms.Has(row.Id) &&
+            Digests[row.Id].compare(ExpectedDigest, Qt::CaseInsensitive) == 0)
+            return row.Id;
+    return std::nullopt;
+}
+
 void RefreshInfoStatus(TCVNInfo& info) {
     if (info.Status == TCVNInfo::StatusCalculating)
         return;

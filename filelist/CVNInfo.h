@@ -27,6 +27,9 @@ struct TCVNInfo {
     // digest the line expects, in upper case. Its verdict lasts whatever algorithm is chosen.
     std::optional<TAlgorithm> ExpectedAlgorithm;
     QString ExpectedDigest;
+    // Other algorithms the line's digest may be of (see OtherAlgorithmsOfLine), computed in the
+    // same read so that a mismatch can name the one it matches.
+    TAlgorithmSet OtherAlgorithms;
     // The listed file did not exist: reported, never hashed.
     bool FileMissing = false;
     // The file's size as the list's comment gives it, and as found once the line's digest is
@@ -56,6 +59,9 @@ struct TCVNInfo {
     // NoVerdict for rows not from a checksum file and while the line's digest is unknown or
     // being checked.
     TVerdict Verdict() const;
+    // For a mismatch, the first of OtherAlgorithms in the table's order whose digest is the
+    // expected one; none otherwise.
+    std::optional<TAlgorithm> OtherMatch() const;
 };
 
 // Waiting while a wanted digest is missing or the digests are being checked, else Done (a missing

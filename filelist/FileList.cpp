@@ -304,12 +304,16 @@ void TFileList::VerifySumFile(const QString& name) {
         info->SumList = sumList;
         info->Wanted.Add(FChosen);
         info->Wanted.Add(entry.Algorithm);
+        info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (info->OtherAlgorithms.Has(row.Id))
+                info->Wanted.Add(row.Id);
         // A file that is not there is reported, not tried again.
         info->FileMissing = FileIsMissing(path);
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
         else
-            jobs.push_back({info->Id, path, FChosen, entry.Algorithm});
+            jobs.push_back({info->Id, path, FChosen, entry.Algorithm, info->OtherAlgorithms});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -379,6 +383,7 @@ void TFileList::StoreEvents() {
         return;
     const std::vector<TFileEvent> events = FWorker->TakeEvents();
     bool progressShown = false;
+    bool otherMatched = false;
     int first = INT_MAX;
     int last = -1;
     std::vector<std::function<void()>> checked;
@@ -430,6 +435,8 @@ void TFileList::StoreEvents() {
             info.FailureReason.clear();
             info.Status = TCVNInfo::StatusWaiting;
             RefreshInfoStatus(info);
+            otherMatched = otherMatched ||
+                           (!info.OtherAlgorithms.Empty() && info.Verdict() == TCVNInfo::VerdictOK);
             break;
         case TFileEvent::Failed:
             info.Status = TCVNInfo::StatusFailed;
@@ -457,6 +464,8 @@ void TFileList::StoreEvents() {
         last = std::max(last, row);
     }
     if (last >= 0) {
+        if (otherMatched)
+            DropOtherAlgorithms();
         CountVerdicts(false);
         if (progressShown)
             emit ProgressShown();
@@ -466,6 +475,25 @@ void TFileList::StoreEvents() {
     }
     for (const std::function<void()>& then : checked)
         then();
+}
+
+void TFileList::DropOtherAlgorithms() {
+    for (int row = 0; row < Count(); ++row) {
+        TCVNInfo& info = Info(row);
+        // A row being read gets them from that read anyway.
+        if (info.OtherAlgorithms.Empty() || info.Verdict() != TCVNInfo::NoVerdict ||
+            info.Status == TCVNInfo::StatusCalculating)
+            continue;
+        TAlgorithmSet dropped;
+        for (const TAlgorithmInfo& algorithm : Algorithms())
+            if (info.OtherAlgorithms.Has(algorithm.Id) && algorithm.Id != FChosen &&
+                info.Digests[algorithm.Id].isEmpty()) {
+                dropped.Add(algorithm.Id);
+                info.Wanted.Remove(algorithm.Id);
+            }
+        info.OtherAlgorithms = {};
+        FWorker->Unwant(info.Id, dropped);
+    }
 }
 
 void TFileList::CountVerdicts(bool rowsChanged) {

@@ -169,6 +169,10 @@ private:
     void StoreEvents();
     void TakeWalkedFolders();
     void TakeCheckedSignatures();
+    // Once a verified line matched its own algorithm, the lines are taken to be of theirs: the
+    // rows still waiting for their line's digest no longer want the other algorithms of its
+    // length, which cost their computing in every read. Cost O(rows).
+    void DropOtherAlgorithms();
     void CountVerdicts(bool rowsChanged);
     void GoOnSaving();
     void SetStopped(bool stopped);

@@ -29,6 +29,14 @@ std::optional<TAlgorithm> AlgorithmOfDigestLength(std::size_t length) {
     return std::nullopt;
 }
 
+TAlgorithmSet AlgorithmsOfDigestLength(std::size_t length) {
+    TAlgorithmSet set;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (DigestTextLength(row.Id) == length)
+            set.Add(row.Id);
+    return set;
+}
+
 std::optional<TTagMatch> TagAtStart(std::string_view text) {
     for (const TAlgorithmInfo& row : Algorithms()) {
         if (!text.starts_with(row.Tag))

@@ -12,6 +12,9 @@
 // The algorithm whose digest text has this length, where one is the default for it (8 is this
 // program's own CRC32). None for other lengths.
 std::optional<TAlgorithm> AlgorithmOfDigestLength(std::size_t length);
+// Every algorithm whose digest text has this length at its default size, the default among them:
+// what an untagged line of that length may be.
+TAlgorithmSet AlgorithmsOfDigestLength(std::size_t length);
 
 // The tag of a tagged line, "SHA256 (NAME) = DIGEST", for a digest of that many bits (0: the
 // default; see TagOf).

@@ -312,6 +312,7 @@ TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
             algorithm = row.Id;
             i += row.DigestPrefix.size();
         }
+    const bool byLength = !algorithm && !Chosen && !Named;
     if (!algorithm)
         algorithm = UntaggedAlgorithm(s.substr(i));
     if (!algorithm)
@@ -353,6 +354,7 @@ TSumLineKind TSumParser::ParseListLine(std::string_view s, TSumEntry& entry) {
     entry.Algorithm = *algorithm;
     entry.Bits = bits;
     entry.Binary = binary;
+    entry.ByLength = byLength;
     return TSumLineKind::Entry;
 }
 
@@ -387,6 +389,7 @@ TSumLineKind TSumParser::ParseTagged(std::string_view s, bool escaped, const TTa
     entry.Algorithm = tag.Algorithm;
     entry.Bits = row.MaxBits != 0 ? bits : 0;
     entry.Binary = false;
+    entry.ByLength = false;
     return TSumLineKind::Entry;
 }
 
@@ -413,6 +416,7 @@ TSumLineKind TSumParser::ParseSFVLine(std::string_view s, TSumEntry& entry) cons
     entry.Algorithm = *algorithm;
     entry.Bits = 0;
     entry.Binary = false;
+    entry.ByLength = false;
     return TSumLineKind::Entry;
 }
 
@@ -436,4 +440,14 @@ bool TSumParser::TakeName(std::string_view written, bool escaped, TSumEntry& ent
         return false;
     entry.Name = std::move(*name);
     return true;
+}
+
+TAlgorithmSet OtherAlgorithmsOfLine(const TSumEntry& entry) {
+    TAlgorithmSet others;
+    if (entry.ByLength)
+        others = AlgorithmsOfDigestLength(entry.Digest.size());
+    if (entry.Algorithm == TAlgorithm::CRC32)
+        others.Add(TAlgorithm::CRC32ISO);
+    others.Remove(entry.Algorithm);
+    return others;
 }

@@ -39,7 +39,14 @@ struct TSumEntry {
     // even where other names are taken as given.
     bool BesideList = false;
     std::optional<std::uint64_t> Size{}; // the file's size in bytes, where a comment gave it
+    // The algorithm came from the digest's length alone: no tag, prefix, list name or choice.
+    bool ByLength = false;
 };
+
+// The algorithms the line's digest may be of besides its own, worth computing in the same read
+// so that a line that fails can name the one it matches: for a line read by its length, the
+// others of that length; for this program's CRC32, the standard CRC-32 that other tools mean.
+TAlgorithmSet OtherAlgorithmsOfLine(const TSumEntry& entry);
 
 enum class TSumLineKind { Entry, Ignored, Improper };
 

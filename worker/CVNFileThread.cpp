@@ -69,6 +69,7 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
         FEntries.reserve(FEntries.size() + jobs.size());
         for (TFileJob& job : jobs) {
             TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
+            entry.Missing = job.Also;
             entry.Missing.Add(job.Algorithm);
             if (job.Expected)
                 entry.Missing.Add(*job.Expected);
@@ -238,6 +239,16 @@ void TCVNFileThread::RunChecks() {
             FWake.notify_all();
         }
     }
+
+void TCVNFileThread::Unwant(TRowId id, TAlgorithmSet algorithms) {
+    const std::lock_guard lock(FLock);
+    TEntry* entry = Find(id);
+    if (entry == nullptr || entry->Missing.Empty())
+        return;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (algorithms.Has(row.Id))
+            entry->Missing.Remove(row.Id);
+    FUnfinished -= entry->Missing.Empty() ? 1 : 0;
 }
 
 void TCVNFileThread::Stop() {
@@ -343,30 +354,44 @@ void TCVNFileThread::Run() {
 }
 
 void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
-    const TFileJob job{entry.Id, entry.Path, *entry.Missing.First()};
-    FCurrent = job.Id;
+    // Every missing digest from one read.
+    const TRowId id = entry.Id;
+    const std::filesystem::path path = entry.Path;
+    const TAlgorithmSet algorithms = entry.Missing;
+    const TAlgorithm first = *algorithms.First();
+    FCurrent = id;
     FAbandon = false;
-    Post({TFileEvent::Started, job.Id, job.Algorithm});
+    Post({TFileEvent::Started, id, first});
     lock.unlock();
 
-    TFileEvent outcome{TFileEvent::Finished, job.Id, job.Algorithm};
+    TAlgorithmMap<std::string> digests;
+    TFileEvent outcome{TFileEvent::Finished, id, first};
     try {
         TProgressMeter meter(
             FSetup.Clock, [&](int64_t done, int64_t total, std::chrono::nanoseconds elapsed) {
                 const std::lock_guard progressLock(FLock);
-                if (FCurrent == job.Id && !FAbandon)
-                    Post({TFileEvent::Progress, job.Id, job.Algorithm, {}, done, total, elapsed});
+                if (FCurrent == id && !FAbandon)
+                    Post({TFileEvent::Progress, id, first, {}, done, total, elapsed});
             });
-        TFileDigest digest = FSetup.Compute(job.Algorithm, job.Path, &FAbandon, &meter);
-        outcome.Text = std::move(digest.Text);
-        outcome.Identity = digest.Identity;
+        TFileDigests result = FSetup.Compute(algorithms, path, &FAbandon, &meter);
+        digests = std::move(result.Texts);
+        outcome.Identity = result.Identity;
     } catch (...) {
         TellFailure(outcome, std::current_exception());
     }
 
     lock.lock();
     FCurrent.reset();
-    Store(std::move(outcome));
+    if (outcome.Kind != TFileEvent::Finished) {
+        Store(std::move(outcome));
+        return;
+    }
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (algorithms.Has(row.Id)) {
+            TFileEvent finished{TFileEvent::Finished, id, row.Id, std::move(digests[row.Id])};
+            finished.Identity = outcome.Identity;
+            Store(std::move(finished));
+        }
 }
 
 void TCVNFileThread::Store(TFileEvent outcome) {
@@ -375,16 +400,19 @@ void TCVNFileThread::Store(TFileEvent outcome) {
     if (entry == nullptr || FTerminated)
         return;
     switch (outcome.Kind) {
-    case TFileEvent::Finished:
+    case TFileEvent::Finished: {
         // The file changed since the row's other digests: they go, and are worked out anew.
         if (!entry->Known.Empty() && entry->Identity != outcome.Identity)
             DropDigests(*entry, true);
+        // A digest no longer wanted (Unwant during its read) may still come.
+        const bool wanted = entry->Missing.Has(outcome.Algorithm);
         entry->Missing.Remove(outcome.Algorithm);
-        FUnfinished -= entry->Missing.Empty() ? 1 : 0;
+        FUnfinished -= wanted && entry->Missing.Empty() ? 1 : 0;
         entry->Known.Add(outcome.Algorithm);
         entry->Identity = outcome.Identity;
         entry->Failures = 0;
         break;
+    }
     case TFileEvent::Failed:
         ++entry->Failures;
         entry->RetryAt = FSetup.Clock() + FSetup.Retry.DelayAfter(entry->Failures);
@@ -403,7 +431,12 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
         const std::uintmax_t size = std::filesystem::file_size(path, error);
         return !error && size <= static_cast<std::uintmax_t>(TFileLanes::LaneFileLimit);
     };
-    // The first row decides, before anything is copied.
+    // The first row decides, before anything is copied. A row wanting several digests gets
+    // them from one read, by itself.
+    TAlgorithmSet alone;
+    alone.Add(algorithm);
+    if (FEntries[FScanStart].Missing != alone)
+        return false;
     const std::filesystem::path first = FEntries[FScanStart].Path;
     lock.unlock();
     const bool firstSmall = small(first);
@@ -421,7 +454,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
         const TEntry& entry = FEntries[i];
         if (entry.Missing.Empty() || (entry.Failures > 0 && entry.RetryAt > now))
             continue;
-        if (*entry.Missing.First() != algorithm)
+        if (entry.Missing != alone)
             break;
         ahead.Ids.push_back(entry.Id);
         ahead.Paths.push_back(entry.Path);

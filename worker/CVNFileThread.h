@@ -16,9 +16,9 @@
 
 // The File page's one background worker. It keeps its own copy of what each row still wants, in
 // the rows' order, and works top-down: the topmost row with a missing digest (a failed row once
-// it is due again) gets its digests one after another, in algorithm order, before the next row
-// is touched. Small regular files go faster, in a pass: the rows from the top whose next digest
-// is of one algorithm are cut into batches that several threads hash at
+// it is due again) gets all its missing digests from one read of its file before the next row
+// is touched. Small regular files go faster, in a pass: the rows from the top that want one
+// digest, all of one algorithm, are cut into batches that several threads hash at
 // once through the lanes; a batch's rows start together, batches start in the rows' order and
 // their rows finish in the rows' order. A pass ends at the first row it cannot take (a large or
 // special file, another algorithm) or when a choice is made, Stop included. It tells what
@@ -64,6 +64,9 @@ public:
     // identity is not known, are passed over. Checks are answered in the order they are asked.
     // Cost O(ids) here.
     uint64_t Check(std::vector<TRowId> ids);
+    // The row no longer wants these digests, where it has not got them; a read under way goes
+    // on. Cost O(log rows).
+    void Unwant(TRowId id, TAlgorithmSet algorithms);
     // Abandons the digest in progress (an Abandoned event follows) and starts nothing until
     // Resume, Add or Want.
     void Stop();
@@ -102,13 +105,14 @@ private:
     void RunChecks();
     // With FLock held: the entry's digests are dropped and wanted again; told with Changed.
     void DropDigests(TEntry& entry, bool tell);
-    // Works on the entry's first missing digest alone.
+    // Works on the entry's missing digests, from one read.
     void RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry);
     // A pass of batches from the top for the algorithm; false when its first row is not for
     // batches. Takes the lock back before it returns.
     bool RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algorithm);
     // All below with FLock held.
-    // Stores what became of the row's digest of the algorithm, and tells it.
+    // Stores what became of the row's digest of the algorithm (of its read, for a failure), and
+    // tells it.
     void Store(TFileEvent outcome);
     TEntry* NextUnfinished(TWorkTime now);
     TEntry* Find(TRowId id);

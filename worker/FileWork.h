@@ -21,21 +21,30 @@ using TRowId = uint64_t;
 using TWorkTime = std::chrono::steady_clock::time_point;
 using TWorkClock = std::function<TWorkTime()>;
 
-// The digest of a whole file as upper-case hexadecimal, with the identity of the file it covers;
-// raises on any failure and EDigestAbandoned once *abandon becomes true; tells its progress to
-// the sink. DigestOfListedFile unless a test puts in its own.
+// The digests of a whole file, one for each algorithm of the set, as upper-case hexadecimal, from
+// one read, with the identity of the file they cover; raises on any failure and EDigestAbandoned
+// once *abandon becomes true; tells its progress to the sink. DigestsOfListedFile unless a test
+// puts in its own.
 using TComputeStep =
-    std::function<TFileDigest(TAlgorithm, const std::filesystem::path&,
-                              const std::atomic<bool>* abandon, TProgressSink* progress)>;
+    std::function<TFileDigests(TAlgorithmSet, const std::filesystem::path&,
+                               const std::atomic<bool>* abandon, TProgressSink* progress)>;
 
 // The identity of a listed file now, by its name; IdentityOfFile unless a test puts in its own.
 using TIdentityQuery = std::function<TFileIdentity(const std::filesystem::path&)>;
 
-// DigestOfFileAsRead for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
+// DigestsOfFileAsRead for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
 // pipe"): opening or reading one waits for a writer for as long as it likes, no Stop can end
-// that wait, and every row below it would wait too. One status query more than DigestOfFile.
-TFileDigest DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                               const std::atomic<bool>* abandon, TProgressSink* progress);
+// that wait, and every row below it would wait too. One status query more than DigestsOfFile.
+TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress);
+
+// A compute step from one that computes a single digest: the set's digests one after another,
+// in the table's order, a read each, with the identity the last one gives. For stand-ins that
+// work one algorithm at a time.
+using TSingleComputeStep =
+    std::function<TFileDigest(TAlgorithm, const std::filesystem::path&,
+                              const std::atomic<bool>* abandon, TProgressSink* progress)>;
+TComputeStep EachAlone(TSingleComputeStep step);
 
 // Many small files' digests of one algorithm at once: one outcome per file, in their order, as
 // TFileLanes::DigestFiles gives them (EDigestAbandoned for the files not yet read once *abandon
@@ -61,7 +70,7 @@ struct TRetryPolicy {
 
 // Everything the worker is given when it is made; tests put in fakes.
 struct TFileWorkSetup {
-    TComputeStep Compute = DigestOfListedFile;
+    TComputeStep Compute = DigestsOfListedFile;
     // Rows whose files are regular and small (up to TFileLanes::LaneFileLimit bytes) go through
     // ComputeBatch, a batch of rows at a time, on Jobs threads (0: one per usable core); empty:
     // every row through Compute.
@@ -77,20 +86,22 @@ struct TFileWorkSetup {
 };
 
 // A row to work on: its identity, its file, and the digest it wants; a row verifying a
-// checksum line wants its line's algorithm as well.
+// checksum line wants its line's algorithm as well, and may want others from the same read.
 struct TFileJob {
     TRowId Id;
     std::filesystem::path Path;
     TAlgorithm Algorithm;
     std::optional<TAlgorithm> Expected{};
+    TAlgorithmSet Also{};
 };
 
 // What became of a row, in the order it happened.
 struct TFileEvent {
     enum TKind : uint8_t {
-        Started,   // its digest of Algorithm is being computed
+        // Its digests are being computed, from one read (Algorithm is the first of them).
+        Started,
         Progress,  // Done of Total bytes after Elapsed; only for digests that take a while
-        Finished,  // Text is the digest of Algorithm
+        Finished,  // Text is the digest of Algorithm; one event for each digest of the read
         Failed,    // Text is the reason; tried again later
         Abandoned, // stopped by the user: nothing is stored, the row waits again
         Changed,   // the file is not the one its digests cover: they are dropped and wanted again

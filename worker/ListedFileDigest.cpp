@@ -3,13 +3,27 @@
 
 #include <system_error>
 
-TFileDigest DigestOfListedFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
-                               const std::atomic<bool>* abandon, TProgressSink* progress) {
+TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
     std::error_code error;
     if (std::filesystem::is_fifo(std::filesystem::status(fileName, error)))
         throw EFOpenError(fileName, "Is a named pipe");
-    // Anything else, a missing file included, fails or succeeds as DigestOfFileAsRead says.
-    return DigestOfFileAsRead(algorithm, fileName, abandon, progress, ReadPlanFor(algorithm));
+    // Anything else, a missing file included, fails or succeeds as DigestsOfFileAsRead says.
+    return DigestsOfFileAsRead(algorithms, fileName, abandon, progress);
+}
+
+TComputeStep EachAlone(TSingleComputeStep step) {
+    return [step = std::move(step)](TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+                                    const std::atomic<bool>* abandon, TProgressSink* progress) {
+        TFileDigests digests;
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (algorithms.Has(row.Id)) {
+                TFileDigest digest = step(row.Id, fileName, abandon, progress);
+                digests.Texts[row.Id] = std::move(digest.Text);
+                digests.Identity = digest.Identity;
+            }
+        return digests;
+    };
 }
 
 std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,

@@ -75,11 +75,11 @@ public:
     TFileWorkSetup Setup(std::chrono::milliseconds retryDelay = std::chrono::seconds(5)) {
         TFileWorkSetup setup;
         setup.ComputeBatch = {};
-        setup.Compute =
+        setup.Compute = EachAlone(
             [self = shared_from_this()](TAlgorithm algorithm, const std::filesystem::path& path,
                                         const std::atomic<bool>* abandon, TProgressSink* progress) {
                 return self->Compute(algorithm, path, abandon, progress);
-            };
+            });
         setup.Retry.FirstDelay = retryDelay;
         return setup;
     }
@@ -1143,16 +1143,17 @@ private slots:
         auto seen = std::make_shared<std::atomic<bool>>(false);
         TFileWorkSetup setup;
         setup.Clock = [now] { return TWorkTime(std::chrono::nanoseconds(now->load())); };
-        setup.Compute = [now, seen](TAlgorithm, const std::filesystem::path&,
-                                    const std::atomic<bool>* abandon, TProgressSink* sink) {
-            constexpr int64_t total = 10'000'000'000;
-            sink->Report(0, total, 0);
-            *now += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
-            sink->Report(0, total, 4'200'000'000);
-            while (!*seen && !*abandon)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return std::string("00");
-        };
+        setup.Compute =
+            EachAlone([now, seen](TAlgorithm, const std::filesystem::path&,
+                                  const std::atomic<bool>* abandon, TProgressSink* sink) {
+                constexpr int64_t total = 10'000'000'000;
+                sink->Report(0, total, 0);
+                *now += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
+                sink->Report(0, total, 4'200'000'000);
+                while (!*seen && !*abandon)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return std::string("00");
+            });
         TCVNMainForm form(nullptr, setup);
         Drop(form, {PathOf(QStringLiteral("progress"))});
         QTRY_COMPARE(Statuses(form), QStringList({progress}));

@@ -721,6 +721,68 @@ TEST_F(SumProgram, CheckTakesEachLinesAlgorithm) {
                        "found\n");
 }
 
+// An untagged line read as its length's default that fails, but holds a digest of another
+// algorithm of that length, still fails (as coreutils says) and names the one it matches; the
+// other digests come from the same read, so standard input read once is enough.
+TEST_F(SumProgram, CheckNamesTheAlgorithmOfAFailingLine) {
+    const std::string warning = "corvanth-sum: WARNING: 1 computed checksum did NOT match\n";
+    const std::string blake3 = ExpectedDigest(TAlgorithm::BLAKE3, Big);
+    const struct {
+        std::string List, Line;
+        Args Options;
+        std::string Out, Err;
+    } cases[] = {
+        {"sums.txt",
+         blake3 + "  big",
+         {},
+         "big: FAILED\n",
+         "corvanth-sum: big: this is a BLAKE3 digest: use -a blake3\n" + warning},
+        {"sums.txt",
+         ExpectedDigest(TAlgorithm::XXH128, "abc") + "  abc",
+         {},
+         "abc: FAILED\n",
+         "corvanth-sum: abc: this is a XXH128 digest: use -a xxh128\n" + warning},
+        {"sums.txt",
+         ExpectedDigest(TAlgorithm::SHA3_512, Big) + "  big",
+         {},
+         "big: FAILED\n",
+         "corvanth-sum: big: this is a SHA3-512 digest: use -a sha3-512\n" + warning},
+        {"sums.txt",
+         ExpectedDigest(TAlgorithm::CRC32ISO, Big) + "  big",
+         {},
+         "big: FAILED\n",
+         "corvanth-sum: big: matches the standard CRC-32 (-a crc32-iso), not this program's "
+         "CRC32\n" +
+             warning},
+        // Standard input, which can be read only once.
+        {"sums.txt",
+         blake3 + "  -",
+         {},
+         "-: FAILED\n",
+         "corvanth-sum: -: this is a BLAKE3 digest: use -a blake3\n" + warning},
+        // The default matches: nothing more to say.
+        {"sums.txt", ExpectedDigest(TAlgorithm::SHA256, Big) + "  big", {}, "big: OK\n", ""},
+        // A digest of no algorithm of its length.
+        {"sums.txt", std::string(64, 'a') + "  big", {}, "big: FAILED\n", warning},
+        // The algorithm came from the list's name, a tag or -a: the line means it.
+        {"SHA256SUMS", blake3 + "  big", {}, "big: FAILED\n", warning},
+        {"sums.txt", "SHA256 (big) = " + blake3, {}, "big: FAILED\n", warning},
+        {"sums.txt", blake3 + "  big", {"-a", "sha256"}, "big: FAILED\n", warning},
+        {"sums.txt", blake3 + "  big", {"--status"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.List + ": " + c.Line);
+        Write(c.List, c.Line + "\n");
+        Args args = {"-c", c.List};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const TRun run = Run(args, Big);
+        EXPECT_EQ(run.Out, c.Out);
+        EXPECT_EQ(run.Err, c.Err);
+        EXPECT_EQ(run.Status, c.Out.ends_with("OK\n") ? 0 : 1);
+        fs::remove(Files / c.List);
+    }
+}
+
 // Every row of the algorithm table is reachable by its name, its tag and its list names: each
 // row's digest is printed, written as a tagged and as a plain line, and the lines read back.
 TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {

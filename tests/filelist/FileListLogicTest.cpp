@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -178,8 +179,10 @@ private slots:
 
         TFileWorkSetup idle;
         idle.ComputeBatch = {};
-        idle.Compute = [](TAlgorithm, const std::filesystem::path&, const std::atomic<bool>*,
-                          TProgressSink*) -> std::string { throw std::runtime_error("no"); };
+        idle.Compute = [](TAlgorithmSet, const std::filesystem::path&, const std::atomic<bool>*,
+                          TProgressSink*) -> TAlgorithmMap<std::string> {
+            throw std::runtime_error("no");
+        };
         TFileList list(idle);
         list.Choose(TAlgorithm::SHA1);
         QSignalSpy added_(&list, &TFileList::RowsAdded);
@@ -423,6 +426,104 @@ private slots:
         // A list whose rows are gone is forgotten.
         list.Clear();
         QVERIFY(list.Signatures().empty());
+    }
+
+    // A line read by its length whose digest is of another algorithm of that length is a
+    // mismatch that names the algorithm; its file is read once for all of them.
+    void verifyingNamesTheAlgorithmOfAMismatch_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<int>("match"); // -1: none
+        const int none = -1;
+        const auto id = [](TAlgorithm algorithm) { return static_cast<int>(algorithm); };
+        QTest::newRow("BLAKE3 in an unnamed list")
+            << "sums.txt" << id(TAlgorithm::BLAKE3) << id(TAlgorithm::BLAKE3);
+        QTest::newRow("XXH128, 32 digits as MD5")
+            << "sums.txt" << id(TAlgorithm::XXH128) << id(TAlgorithm::XXH128);
+        QTest::newRow("standard CRC-32")
+            << "sums.txt" << id(TAlgorithm::CRC32ISO) << id(TAlgorithm::CRC32ISO);
+        QTest::newRow("the name says SHA-256") << "SHA256SUMS" << id(TAlgorithm::BLAKE3) << none;
+        QTest::newRow("the default matches") << "sums.txt" << id(TAlgorithm::SHA256) << none;
+    }
+    void verifyingNamesTheAlgorithmOfAMismatch() {
+        QFETCH(QString, list);
+        QFETCH(int, algorithm);
+        QFETCH(int, match);
+        // Larger than a read block, so that the engines work side by side.
+        const QByteArray content = TestContent(300000, 7);
+        const std::string bytes = content.toStdString();
+        QDir(FDir.path()).mkpath(QStringLiteral("other"));
+        MakeFile(QStringLiteral("other/file"), content);
+        const std::string digest =
+            DigestOfBuffer(static_cast<TAlgorithm>(algorithm), bytes.data(), bytes.size());
+        const QString sums = MakeFile(QStringLiteral("other/") + list,
+                                      QByteArray::fromStdString(digest).toLower() + "  file\n");
+        std::atomic<int> reads{0};
+        TFileWorkSetup setup;
+        setup.Compute = [&reads](TAlgorithmSet algorithms, const std::filesystem::path& file,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
+            ++reads;
+            return DigestsOfListedFile(algorithms, file, abandon, progress);
+        };
+        TFileList files(setup);
+        files.Choose(TAlgorithm::MD5);
+        files.VerifySumFile(sums);
+        QTRY_VERIFY(AllDone(files));
+        const TCVNInfo& info = files.Info(0);
+        const bool good = algorithm == static_cast<int>(TAlgorithm::SHA256);
+        QCOMPARE(info.Verdict(), good ? TCVNInfo::VerdictOK : TCVNInfo::VerdictMismatch);
+        const std::optional<TAlgorithm> other = info.OtherMatch();
+        QCOMPARE(other ? static_cast<int>(*other) : -1, match);
+        QCOMPARE(reads.load(), 1);
+        QFile::remove(sums);
+    }
+
+    // Once a line read by its length matched, the rows not yet read go without the other
+    // algorithms of their length.
+    void verifyingDropsTheOtherAlgorithmsOnceALineMatched() {
+        QDir(FDir.path()).mkpath(QStringLiteral("drop"));
+        QByteArray lines;
+        for (const char* name : {"1", "2", "3"}) {
+            const std::string bytes = std::string("content ") + name;
+            MakeFile(QStringLiteral("drop/") + name, QByteArray::fromStdString(bytes));
+            lines += QByteArray::fromStdString(
+                         DigestOfBuffer(name[0] == '1' ? TAlgorithm::SHA256 : TAlgorithm::BLAKE3,
+                                        bytes.data(), bytes.size()))
+                         .toLower() +
+                     "  " + name + "\n";
+        }
+        const QString sums = MakeFile(QStringLiteral("drop/sums.txt"), lines);
+        std::mutex lock;
+        std::map<std::string, TAlgorithmSet> asked;
+        std::atomic<bool> released{false};
+        TFileWorkSetup setup;
+        setup.Compute = [&](TAlgorithmSet algorithms, const std::filesystem::path& file,
+                            const std::atomic<bool>* abandon, TProgressSink* progress) {
+            {
+                const std::lock_guard guard(lock);
+                asked[file.filename().string()] = algorithms;
+            }
+            // The second row is read while the first one's verdict is taken.
+            while (file.filename() == "2" && !released && !*abandon)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return DigestsOfListedFile(algorithms, file, abandon, progress);
+        };
+        TFileList files(setup);
+        files.Choose(TAlgorithm::MD5);
+        files.VerifySumFile(sums);
+        QTRY_COMPARE(files.Info(0).Verdict(), TCVNInfo::VerdictOK);
+        released = true;
+        QTRY_VERIFY(AllDone(files));
+        QVERIFY(!files.HasWork());
+        const std::lock_guard guard(lock);
+        QVERIFY(asked["1"].Has(TAlgorithm::BLAKE3) && asked["1"].Has(TAlgorithm::SHA3_256));
+        QVERIFY(asked["2"].Has(TAlgorithm::BLAKE3));
+        QVERIFY(!asked["3"].Has(TAlgorithm::BLAKE3) && !asked["3"].Has(TAlgorithm::SHA3_256));
+        QVERIFY(asked["3"].Has(TAlgorithm::SHA256) && asked["3"].Has(TAlgorithm::MD5));
+        // The row read before still tells what it is; the one after is a plain mismatch.
+        QCOMPARE(files.Info(1).OtherMatch(), std::optional(TAlgorithm::BLAKE3));
+        QCOMPARE(files.Info(2).Verdict(), TCVNInfo::VerdictMismatch);
+        QVERIFY(!files.Info(2).OtherMatch());
     }
 
     // A save waits for the digests it writes, tells how many it waits for, and writes the list

@@ -123,11 +123,12 @@ protected:
     // With batches on `batchJobs` threads; else one row at a time.
     void Start(std::chrono::milliseconds idleSlice = 5ms, unsigned batchJobs = 0) {
         TFileWorkSetup setup;
-        setup.Compute = [this](TAlgorithm algorithm, const std::filesystem::path& path,
-                               const std::atomic<bool>* abandon, TProgressSink* progress) {
-            const std::string file = path.filename().string();
-            return TFileDigest(Compute(algorithm, file, abandon, progress), IdentityOf(file));
-        };
+        setup.Compute =
+            EachAlone([this](TAlgorithm algorithm, const std::filesystem::path& path,
+                             const std::atomic<bool>* abandon, TProgressSink* progress) {
+                const std::string file = path.filename().string();
+                return TFileDigest(Compute(algorithm, file, abandon, progress), IdentityOf(file));
+            });
         setup.Identify = [this](const std::filesystem::path& path) {
             return IdentityOf(path.filename().string());
         };
@@ -305,18 +306,17 @@ TEST_F(FileWorker, TopDownOneRowAfterAnotherWithChoicesMadeOnTheWay) {
     Script("1", TScript::Hold);
     Add({1, 2, 3});
     WaitFor("started 1 MD5");
-    // Chosen while row 1's first digest is computed: row 1 gets both before row 2 is touched.
+    // Chosen while row 1's first digest is computed: row 1 gets both, from one read, before row
+    // 2 is touched; the rows below get their three from one read each, told in table order.
     FWorker->Want(TAlgorithm::CRC32);
     FWorker->Want(TAlgorithm::SHA256);
     Release("1");
     WaitFor("finished 3 MD5");
-    EXPECT_EQ(Log(),
-              (std::vector<std::string>{"started 1 MD5", "finished 1 MD5", "started 1 CRC32",
-                                        "finished 1 CRC32", "started 1 SHA256", "finished 1 SHA256",
-                                        "started 2 CRC32", "finished 2 CRC32", "started 2 SHA256",
-                                        "finished 2 SHA256", "started 2 MD5", "finished 2 MD5",
-                                        "started 3 CRC32", "finished 3 CRC32", "started 3 SHA256",
-                                        "finished 3 SHA256", "started 3 MD5", "finished 3 MD5"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         "started 1 MD5", "finished 1 MD5", "started 1 CRC32", "finished 1 CRC32",
+                         "finished 1 SHA256", "started 2 CRC32", "finished 2 CRC32",
+                         "finished 2 SHA256", "finished 2 MD5", "started 3 CRC32",
+                         "finished 3 CRC32", "finished 3 SHA256", "finished 3 MD5"}));
 
     // What is known is not computed again; the worker has work only while a digest is missing.
     EXPECT_FALSE(FWorker->HasWork());
