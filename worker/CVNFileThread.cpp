@@ -239,6 +239,7 @@ void TCVNFileThread::RunChecks() {
             FWake.notify_all();
         }
     }
+}
 
 void TCVNFileThread::Unwant(TRowId id, TAlgorithmSet algorithms) {
     const std::lock_guard lock(FLock);

@@ -180,7 +180,7 @@ private slots:
         TFileWorkSetup idle;
         idle.ComputeBatch = {};
         idle.Compute = [](TAlgorithmSet, const std::filesystem::path&, const std::atomic<bool>*,
-                          TProgressSink*) -> TAlgorithmMap<std::string> {
+                          TProgressSink*) -> TFileDigests {
             throw std::runtime_error("no");
         };
         TFileList list(idle);
