@@ -1,6 +1,7 @@
 #include "app/frmCVNMain.h"
 
 #include "about/frmCVNAbout.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/FileListDelegate.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
@@ -171,6 +172,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     StopAction = new QAction(this);
     StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopAction);
+    AlgorithmColumnsMenu = new TAlgorithmColumnsMenu(this);
     SetUpFileList();
     SetUpFileListMenu();
 
@@ -198,6 +200,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
 
     ConnectHandlers();
     FormCreate();
@@ -212,6 +215,8 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     RestoreSettings();
     // Whichever item the settings chose, the list wants its digests.
     FileList->Choose(ChosenAlgorithm());
+    AlgorithmColumnsMenu->SetChosen(ChosenAlgorithm());
+    ShowAlgorithmColumns();
 }
 
 TCVNMainForm::~TCVNMainForm() {
@@ -234,6 +239,10 @@ void TCVNMainForm::SetUpFileList() {
     header->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
     FileListView->setItemDelegate(new TFileListDelegate(TFileListModel::DigestColumn, this));
     FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        AlgorithmColumnsMenu->popup(FileListView->header()->mapToGlobal(position));
+    });
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
@@ -308,6 +317,8 @@ void TCVNMainForm::ConnectHandlers() {
         AlgorithmItems->ClearChoice();
         AlgorithmGroupClick();
     });
+    connect(AlgorithmColumnsMenu, &TAlgorithmColumnsMenu::TickedChanged, this,
+            &TCVNMainForm::ShowAlgorithmColumns);
     connect(FileAlgorithmHint, &QLabel::linkActivated, this,
             [this](const QString& item) { ChooseWindowItem(item.toInt()); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
@@ -390,6 +401,8 @@ void TCVNMainForm::FormCreate() {
     MoreAlgorithmsBox->setAccessibleName(
         Translate(QStringLiteral("MoreAlgorithmsName"), QStringLiteral("More algorithms")));
     MoreAlgorithmsBox->setToolTip(MoreAlgorithmsBox->accessibleName());
+    AlgorithmColumnsMenu->setTitle(
+        Translate(QStringLiteral("AlgorithmColumnsMenu"), QStringLiteral("Hash &columns")));
     title(CaseGroup, "CaseGroup.Caption");
     items(CaseItems, "CaseGroup.Item#%d");
     hint(AddButton, "AddButton.Hint");
@@ -437,6 +450,7 @@ void TCVNMainForm::FormCreate() {
 void TCVNMainForm::RestoreSettings() {
     const QSettings settings;
     const TWindowSettings values = ReadWindowSettings(settings);
+    AlgorithmColumnsMenu->SetTicked(values.Columns);
     ChooseWindowItem(values.Algorithm);
     CaseItems->Item(values.Case)->setChecked(true);
     EncodingItems->Item(values.Encoding)->setChecked(true);
@@ -459,6 +473,7 @@ void TCVNMainForm::RestoreSettings() {
 void TCVNMainForm::SaveSettings() {
     TWindowSettings values;
     values.Algorithm = ChosenWindowItem();
+    values.Columns = AlgorithmColumnsMenu->Ticked();
     values.Case = CaseItems->ItemIndex();
     values.Encoding = EncodingItems->ItemIndex();
     values.Page = PageControl->currentIndex();
@@ -952,7 +967,7 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
 void TCVNMainForm::SelectAddedRows(int first, int last) {
     QItemSelectionModel* selection = FileListView->selectionModel();
     selection->select(QItemSelection(FileListModel->index(first, 0),
-                                     FileListModel->index(last, TFileListModel::ColumnCount - 1)),
+                                     FileListModel->index(last, FileListModel->columnCount() - 1)),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // Its digest shows in the result box once it is known.
     selection->setCurrentIndex(FileListModel->index(first, 0), QItemSelectionModel::NoUpdate);
@@ -983,7 +998,50 @@ void TCVNMainForm::RequestAlgorithm() {
     FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
     FitDigestColumn();
     FileList->Choose(chosen);
+    AlgorithmColumnsMenu->SetChosen(chosen);
+    ShowAlgorithmColumns();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
+}
+
+std::vector<TAlgorithm> TCVNMainForm::ShownAlgorithms() const {
+    std::vector<TAlgorithm> shown = FileListModel->ExtraDigests();
+    shown.insert(shown.begin(), ChosenAlgorithm());
+    return shown;
+}
+
+void TCVNMainForm::ShowAlgorithmColumns() {
+    const std::vector<TAlgorithm> shown = AlgorithmColumnsMenu->Shown();
+    TAlgorithmSet wanted;
+    for (TAlgorithm algorithm : shown)
+        wanted.Add(algorithm);
+    FileList->WantAlso(wanted);
+    if (shown == FileListModel->ExtraDigests())
+        return;
+    const std::vector<std::pair<int, int>> blocks = SelectedBlocks();
+    const int current = FileListView->currentIndex().row();
+    FileListModel->ShowExtraDigests(shown);
+    // Whole rows again, the new columns included.
+    QItemSelection selection;
+    for (const auto& [top, bottom] : blocks)
+        selection.select(FileListModel->index(top, 0),
+                         FileListModel->index(bottom, FileListModel->columnCount() - 1));
+    QItemSelectionModel* selecting = FileListView->selectionModel();
+    selecting->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current >= 0)
+        selecting->setCurrentIndex(FileListModel->index(current, 0), QItemSelectionModel::NoUpdate);
+    // Room for the whole digest up to a limit; a longer one loses its middle, and the user may
+    // widen its column.
+    QHeaderView* header = FileListView->header();
+    for (int column = TFileListModel::ColumnCount; column < FileListModel->columnCount();
+         ++column) {
+        const auto digits =
+            static_cast<qsizetype>(DigestTextLength(*FileListModel->AlgorithmOfColumn(column)));
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, std::min(200, FileListView->fontMetrics().horizontalAdvance(
+                                                        QString(digits, u'D')) +
+                                                        16));
+    }
+    FitDigestColumn();
 }
 
 // The box follows the current row, whichever row's selection changed.
@@ -1009,10 +1067,12 @@ void TCVNMainForm::FitDigestColumn() {
                        8; // the cell's own margins
 
     const QHeaderView* header = FileListView->header();
-    const int shared = FileListView->viewport()->width() -
-                       header->sectionSize(TFileListModel::RowCaptionColumn) -
-                       header->sectionSize(TFileListModel::NumberColumn) -
-                       header->sectionSize(TFileListModel::StatusColumn);
+    int shared = FileListView->viewport()->width() -
+                 header->sectionSize(TFileListModel::RowCaptionColumn) -
+                 header->sectionSize(TFileListModel::NumberColumn) -
+                 header->sectionSize(TFileListModel::StatusColumn);
+    for (int column = TFileListModel::ColumnCount; column < header->count(); ++column)
+        shared -= header->sectionSize(column);
     // The names keep half of the room, or 200 pixels once that is less than half.
     const int forNames = std::min(shared / 2, 200);
     FileListView->header()->resizeSection(TFileListModel::DigestColumn,
@@ -1038,10 +1098,15 @@ std::vector<std::pair<int, int>> TCVNMainForm::SelectedBlocks() const {
 }
 
 QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
+    const std::vector<TAlgorithm> shown = ShownAlgorithms();
     QList<TCopiedRow> rows;
     for (const auto& [top, bottom] : SelectedBlocks())
-        for (int row = top; row <= bottom; ++row)
-            rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
+        for (int row = top; row <= bottom; ++row) {
+            QStringList digests;
+            for (TAlgorithm algorithm : shown)
+                digests << FileListModel->ShownDigest(row, algorithm);
+            rows.append({FileListModel->Info(row)->FileName, digests});
+        }
     return rows;
 }
 
@@ -1053,7 +1118,7 @@ void TCVNMainForm::CopyDigestsItemClick() {
 
 void TCVNMainForm::CopySumLinesItemClick() {
     const QList<TCopiedRow> rows = SelectedDigests();
-    QGuiApplication::clipboard()->setText(ChecksumLines(rows));
+    QGuiApplication::clipboard()->setText(ChecksumLines(rows, ShownAlgorithms()));
     TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
 }
 
@@ -1095,9 +1160,48 @@ void TCVNMainForm::SaveChecksumsItemClick() {
                                  QStringLiteral("\n") + missing.join(QLatin1Char('\n')));
         return;
     }
-    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+    const std::vector<TAlgorithm> shown = ShownAlgorithms();
+    if (shown.size() == 1) {
+        if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
+            return;
+        FileList->Save(SaveDialog->selectedFiles().first(), rows);
         return;
-    FileList->Save(SaveDialog->selectedFiles().first(), rows);
+    }
+    // The dialog's file types say the form, so that the choice is made where the name is; the
+    // name proposed follows the type.
+    QStringList names;
+    for (TAlgorithm algorithm : shown)
+        names << ListNameOf(algorithm);
+    const QString perAlgorithmForm = Translate(QStringLiteral("SaveListPerAlgorithm"),
+                                               QStringLiteral("One list per algorithm: %1"))
+                                         .arg(names.join(QStringLiteral(", ")));
+    const QStringList forms = {
+        Translate(QStringLiteral("SaveOneList"),
+                  QStringLiteral("One list of every shown algorithm, tagged lines")) +
+            QStringLiteral(" (*)"),
+        perAlgorithmForm + QStringLiteral(" (*)")};
+    // The type comes with its pattern or, where the dialog hides it, without.
+    const auto perAlgorithm = [perAlgorithmForm](const QString& form) {
+        return form.startsWith(perAlgorithmForm);
+    };
+    const QStringList filtersBefore = SaveDialog->nameFilters();
+    SaveDialog->setNameFilters(forms);
+    SaveDialog->selectFile(QStringLiteral("CHECKSUMS"));
+    const QMetaObject::Connection proposing =
+        connect(SaveDialog, &QFileDialog::filterSelected, this,
+                [this, perAlgorithm, names](const QString& form) {
+                    SaveDialog->selectFile(perAlgorithm(form) ? names.first()
+                                                              : QStringLiteral("CHECKSUMS"));
+                });
+    const bool accepted = SaveDialog->exec() == QDialog::Accepted;
+    disconnect(proposing);
+    const TFileList::TSaveForm form = perAlgorithm(SaveDialog->selectedNameFilter())
+                                          ? TFileList::ListPerAlgorithm
+                                          : TFileList::OneList;
+    SaveDialog->setNameFilters(filtersBefore);
+    if (!accepted || SaveDialog->selectedFiles().isEmpty())
+        return;
+    FileList->Save(SaveDialog->selectedFiles().first(), rows, shown, form);
 }
 
 void TCVNMainForm::ShowSaveWaiting(int known, int total) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QAction;
+class TAlgorithmColumnsMenu;
 class QFileDialog;
 class QGroupBox;
 class QComboBox;
@@ -100,8 +101,13 @@ public:
     // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
     // many, and the file is written once they are known (or nothing, when it is cancelled).
     QAction* SaveChecksumsItem;
+    // With extra Hash columns shown, its file types choose the form: the first one list of every
+    // shown algorithm, the second one list per algorithm in the chosen folder.
     QFileDialog* SaveDialog;
     QProgressDialog* SaveProgress = nullptr;
+    // The algorithms ticked for extra Hash columns, each computed for every row; the list
+    // header's context menu, and a submenu wherever else it is hung.
+    TAlgorithmColumnsMenu* AlgorithmColumnsMenu;
 
     // Adds files, and the files below folders; a checksum file known by its name is verified
     // (see TFileList::AddPaths). What a walk passes over or cannot read, and what a checksum
@@ -171,6 +177,11 @@ private:
     void RequestAlgorithm();
     // The algorithm of the chosen item of the algorithm group.
     TAlgorithm ChosenAlgorithm() const;
+    // The list's digest columns: the chosen algorithm's, then the ticked ones.
+    std::vector<TAlgorithm> ShownAlgorithms() const;
+    // The extra Hash columns of the ticked algorithms, wanted by every row; the selected rows
+    // stay selected.
+    void ShowAlgorithmColumns();
     // The algorithm group's item, a button or an entry of its list.
     int ChosenWindowItem() const;
     void ChooseWindowItem(int item);

@@ -23,6 +23,11 @@
 class TCVNFileThread;
 class TFileListModel;
 
+// The name of the checksum file of one algorithm, from the algorithm table: its list name where it
+// has one (SHA256SUMS, B2SUMS), else CHECKSUMS with its extension (CHECKSUMS.sha3-256), else its
+// name with SUMS (CRC32SUMS). A name that does not say the algorithm gets tagged lines.
+QString ListNameOf(TAlgorithm algorithm);
+
 // The verdicts of the rows listed from checksum files.
 struct TVerdictCounts {
     int OK = 0;
@@ -67,6 +72,11 @@ public:
     TAlgorithm Chosen() const { return FChosen; }
     // The row wants this algorithm's digest too (a hint needs it); ends a Stop.
     void WantFor(int row, TAlgorithm algorithm);
+    // The algorithms every row wants besides the chosen one, the listed rows and those added
+    // later: the window's extra digest columns. Rows keep the digests they have. Ends a Stop when
+    // one is new. Cost O(rows) for each new algorithm.
+    void WantAlso(TAlgorithmSet algorithms);
+    TAlgorithmSet Also() const { return FAlso; }
 
     // Files, the files below folders (walked on a thread of their own, then added in one insert;
     // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile).
@@ -102,6 +112,18 @@ public:
     // tells how many are while some are not, SaveEnded the outcome. Rows removed meanwhile are
     // left out. A stopped list resumes, so that the digests come. One save at a time.
     void Save(const QString& list, const QList<int>& rows);
+    // How a save of several algorithms is written.
+    enum TSaveForm {
+        // One list of tagged lines, each row's lines together in the algorithms' order.
+        OneList,
+        // One list per algorithm in the folder of the given name, named by ListNameOf; each is
+        // written as a save of its algorithm alone, and SaveEnded names the folder.
+        ListPerAlgorithm
+    };
+    // As above for the digests of these algorithms. One algorithm in OneList form is the save
+    // above.
+    void Save(const QString& list, const QList<int>& rows,
+              const std::vector<TAlgorithm>& algorithms, TSaveForm form);
     void CancelSave();
     bool Saving() const { return FPendingSave.has_value(); }
 
@@ -137,6 +159,7 @@ private:
     TFileWorkSetup FWorkSetup;
     std::unique_ptr<TCVNFileThread> FWorker;
     TAlgorithm FChosen = TAlgorithm::MD5;
+    TAlgorithmSet FAlso;
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FVerifying = false;
@@ -146,7 +169,8 @@ private:
         QString ShownName;
         std::filesystem::path List;
         std::vector<TRowId> Ids;
-        TAlgorithm Algorithm{};
+        std::vector<TAlgorithm> Algorithms;
+        TSaveForm Form = OneList;
     };
     std::optional<TPendingSave> FPendingSave;
 

@@ -72,12 +72,14 @@ struct TFileWorkSetup {
 };
 
 // A row to work on: its identity, its file, and the digest it wants; a row verifying a
-// checksum line wants its line's algorithm as well.
+// checksum line wants its line's algorithm as well, and every row the algorithms of the window's
+// extra columns.
 struct TFileJob {
     TRowId Id;
     std::filesystem::path Path;
     TAlgorithm Algorithm;
     std::optional<TAlgorithm> Expected{};
+    TAlgorithmSet Also{};
 };
 
 // What became of a row, in the order it happened.

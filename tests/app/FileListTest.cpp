@@ -1,6 +1,7 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "TestContent.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
@@ -25,6 +27,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -337,11 +340,11 @@ class TFileListTest : public QObject {
     }
 
     // Does what opens one of the window's file dialogs and answers it: the folder shown, the
-    // text typed into its name box as the user would, then accepted or refused. Whether the
-    // dialog showed.
+    // file type picked (its index, if any), the text typed into its name box as the user would,
+    // then accepted or refused. Whether the dialog showed.
     bool AnswerFileDialog(TCVNMainForm& form, QFileDialog* TCVNMainForm::*which,
                           const QString& folder, const QString& typed, bool accept,
-                          const std::function<void()>& open) {
+                          const std::function<void()>& open, int nameFilter = -1) {
         bool answered = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, &form, [&] {
@@ -351,6 +354,8 @@ class TFileListTest : public QObject {
             answer.stop();
             answered = true;
             fileDialog->setDirectory(folder);
+            if (nameFilter >= 0)
+                fileDialog->selectNameFilter(fileDialog->nameFilters().value(nameFilter));
             fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
             // accept() is public on QDialog only.
             QDialog* dialog = fileDialog;
@@ -1215,6 +1220,83 @@ private slots:
                                     "program's CRC32"));
         // Only the current row's file was read again.
         QCOMPARE(probe->CallsFor(file), 2);
+    }
+
+    // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in
+    // each, the selection kept; the chosen one is in the Hash column and not again. The ticks are
+    // remembered. A copy and both forms of Save hold every shown digest, and corvanth-sum -c
+    // reads them back.
+    void extraHashColumns() {
+        QDir(FDir.path()).mkpath(QStringLiteral("columns"));
+        const QList<QByteArray> contents = {"first", "second"};
+        QStringList paths;
+        for (int i = 0; i < contents.size(); ++i)
+            paths << MakeFile(QStringLiteral("columns/file%1").arg(i), contents[i]);
+        const auto checked = [&](const QString& list) {
+            QProcess sum;
+            sum.setWorkingDirectory(PathOf(QStringLiteral("columns")));
+            sum.start(QStringLiteral(CORVANTH_SUM_PATH), {QStringLiteral("-c"), list});
+            return sum.waitForFinished(60000) && sum.exitCode() == 0
+                       ? static_cast<int>(sum.readAllStandardOutput().count(": OK\n"))
+                       : -1;
+        };
+        const auto headers = [](const TCVNMainForm& form) {
+            QStringList titles;
+            for (int column = TFileListModel::ColumnCount; column < List(form)->columnCount();
+                 ++column)
+                titles << List(form)->headerData(column, Qt::Horizontal).toString();
+            return titles;
+        };
+        {
+            TCVNMainForm form;
+            ChooseAlgorithm(form, 2);
+            Drop(form, paths);
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+            for (TAlgorithm algorithm : {TAlgorithm::MD5, TAlgorithm::SHA1, TAlgorithm::SHA256})
+                QCOMPARE(form.AlgorithmColumnsMenu->EntryOf(algorithm)->isEnabled(),
+                         algorithm != TAlgorithm::SHA256);
+            form.AlgorithmColumnsMenu->EntryOf(TAlgorithm::MD5)->trigger();
+            form.AlgorithmColumnsMenu->EntryOf(TAlgorithm::SHA1)->trigger();
+            QCOMPARE(headers(form), QStringList({"SHA-1", "MD5"}));
+            QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+            const int sha1 = TFileListModel::ColumnCount;
+            for (int row = 0; row < 2; ++row) {
+                QCOMPARE(Column(form, sha1)[row], RefereeDigest(1, contents[row]));
+                QCOMPARE(Column(form, sha1 + 1)[row], RefereeDigest(4, contents[row]));
+            }
+
+            form.FileListView->selectAll();
+            form.CopySumLinesItem->trigger();
+            QFile copied(PathOf(QStringLiteral("columns/copied")));
+            QVERIFY(copied.open(QIODevice::WriteOnly));
+            copied.write(QGuiApplication::clipboard()->text().toUtf8());
+            copied.close();
+            QCOMPARE(checked(QStringLiteral("copied")), 6);
+
+            form.FileListView->clearSelection();
+            QVERIFY(AnswerFileDialog(
+                form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("columns")),
+                QStringLiteral("ALL"), true, [&] { form.SaveChecksumsItem->trigger(); }, 0));
+            QTRY_VERIFY(QFile::exists(PathOf(QStringLiteral("columns/ALL"))));
+            QCOMPARE(checked(QStringLiteral("ALL")), 6);
+            QVERIFY(AnswerFileDialog(
+                form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("columns")),
+                QStringLiteral("unused"), true, [&] { form.SaveChecksumsItem->trigger(); }, 1));
+            QTRY_VERIFY(QFile::exists(PathOf(QStringLiteral("columns/MD5SUMS"))));
+            for (const char* list : {"SHA256SUMS", "SHA1SUMS", "MD5SUMS"})
+                QCOMPARE(checked(QLatin1String(list)), 2);
+            QVERIFY(!QFile::exists(PathOf(QStringLiteral("columns/unused"))));
+
+            // MD5 chosen goes to the Hash column.
+            ChooseAlgorithm(form, 4);
+            QCOMPARE(headers(form), QStringList({"SHA-1"}));
+        }
+        TCVNMainForm again;
+        QCOMPARE(headers(again), QStringList({"SHA-1"}));
+        QVERIFY(again.AlgorithmColumnsMenu->EntryOf(TAlgorithm::MD5)->isChecked());
+        ChooseAlgorithm(again, 2);
+        QCOMPARE(headers(again), QStringList({"SHA-1", "MD5"}));
     }
 
     void shortcuts_data() {
