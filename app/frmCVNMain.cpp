@@ -541,7 +541,16 @@ void TCVNMainForm::ElideTextHint() {
 void TCVNMainForm::ShowFileAlgorithmHint() {
     const std::optional<TPastedDigest> pasted =
         PastedDigest(FileComparisonEdit->text().toStdString());
-    if (pasted && pasted->Digest.size() == 8 && ShowStandardCRCHint(pasted->Digest))
+    // A tagged line names its algorithm; a bare value may be any of its length's.
+    const bool bare =
+        pasted && QString::fromStdString(pasted->Digest) == FileComparisonEdit->text().trimmed();
+    // The chosen algorithm's own digest needs no hint, whatever its length's default.
+    if (bare && !FileResultEdit->text().isEmpty() &&
+        SameTextAscii(QString::fromStdString(pasted->Digest), FileResultEdit->text())) {
+        FileAlgorithmHint->hide();
+        return;
+    }
+    if (bare && ShowSameLengthHint(pasted->Digest))
         return;
     // An algorithm the window does not offer gets no hint.
     const TAlgorithmInfo* pastedRow =
@@ -567,27 +576,50 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     PlaceFileAlgorithmHint();
 }
 
-bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
+bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     const QModelIndex current = FileListView->currentIndex();
     if (!current.isValid())
         return false;
-    const TCVNInfo& info = FileList->Info(current.row());
+    const int row = current.row();
+    const TCVNInfo& info = FileList->Info(row);
     const QString value = QString::fromStdString(pasted);
-    if (info.FileMissing || SameTextAscii(value, info.Digests[TAlgorithm::CRC32]))
+    const TAlgorithm chosen = ChosenAlgorithm();
+    if (info.FileMissing || SameTextAscii(value, info.Digests[chosen]))
         return false;
-    const QString& standard = info.Digests[TAlgorithm::CRC32ISO];
-    if (standard.isEmpty()) {
-        // Worked out for this row alone; the hint follows once it is known.
-        FileList->WantFor(current.row(), TAlgorithm::CRC32ISO);
-        return false;
+    std::vector<const TAlgorithmInfo*> matches;
+    for (const TAlgorithmInfo& each : Algorithms()) {
+        if (!each.WindowItem || each.Id == chosen || DigestTextLength(each.Id) != pasted.size())
+            continue;
+        const QString& digest = info.Digests[each.Id];
+        if (digest.isEmpty())
+            // Worked out for this row alone; the hint follows once it is known.
+            FileList->WantFor(row, each.Id);
+        else if (SameTextAscii(value, digest))
+            matches.push_back(&each);
     }
-    if (!SameTextAscii(value, standard))
+    if (matches.empty())
         return false;
-    const QString text = Translate(
-        QStringLiteral("StandardCRCHint"),
-        QStringLiteral(
-            "Matches the standard CRC-32 (other tools' CRC32), not this program's CRC32"));
-    FileAlgorithmHint->setText(text.toHtmlEscaped());
+    QStringList titles;
+    QStringList links;
+    for (const TAlgorithmInfo* match : matches) {
+        const QString title = QString::fromUtf8(match->Title);
+        titles << title;
+        links << QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(*match->WindowItem)
+                     .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                              .arg(title)
+                              .toHtmlEscaped());
+    }
+    // Our CRC32 and everyone else's are told apart in so many words.
+    const QString text =
+        matches.size() == 1 && matches.front()->Id == TAlgorithm::CRC32ISO
+            ? Translate(QStringLiteral("StandardCRCHint"),
+                        QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not "
+                                       "this program's CRC32"))
+            : Translate(QStringLiteral("SameLengthHint"), QStringLiteral("Matches this file's %1"))
+                  .arg(titles.join(QStringLiteral(", ")));
+    FileAlgorithmHint->setText(text.toHtmlEscaped() + QStringLiteral(": ") +
+                               links.join(QStringLiteral(" · ")));
     FileAlgorithmHint->setToolTip(text);
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();

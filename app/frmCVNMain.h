@@ -119,9 +119,10 @@ public:
     void ElideTextHint();
     void UpdateFileComparison();
     void ShowFileAlgorithmHint();
-    // For an 8-digit value that is not the current row's CRC32: when it is the row's standard
-    // CRC-32, says so in FileAlgorithmHint and returns true; asks the worker for that CRC first.
-    bool ShowStandardCRCHint(const std::string& pasted);
+    // For an untagged value that is not the current row's digest: when it is the row's digest of
+    // other algorithms of its length, names them in FileAlgorithmHint, each with a link that
+    // chooses it, and returns true; asks the worker for those digests first.
+    bool ShowSameLengthHint(const std::string& pasted);
     void PlaceFileAlgorithmHint();
     void UpdateTextComparison();
 

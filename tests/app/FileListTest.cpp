@@ -1218,8 +1218,58 @@ private slots:
             QCOMPARE(form.FileAlgorithmHint->accessibleName(),
                      QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not this "
                                     "program's CRC32"));
-        // Only the current row's file was read again.
-        QCOMPARE(probe->CallsFor(file), 2);
+        // Only the current row's file was read again, for each other algorithm of the length.
+        int sameLength = 0;
+        for (const TAlgorithmInfo& row : Algorithms())
+            sameLength +=
+                row.WindowItem && row.WindowItem != algorithm && DigestTextLength(row.Id) == 8 ? 1
+                                                                                               : 0;
+        QCOMPARE(probe->CallsFor(file), 1 + sameLength);
+    }
+
+    // A pasted value that is not the chosen algorithm's digest of the current file is tried as
+    // every other algorithm of its length (computed for that file alone): the ones that match
+    // are named, and the link chooses one. A value no algorithm matches keeps the hint of its
+    // length's default.
+    void pastedValueNamesTheMatchingAlgorithms_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("pastedItem"); // the referee's digest of that item, or -1
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("link");
+        QTest::newRow("SHA3-256, MD5 chosen") << 4 << 9 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA3-256, SHA-256 chosen") << 2 << 9 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA-256, SHA3-256 chosen") << 9 << 2 << "Matches this file's SHA-256" << 2;
+        QTest::newRow("BLAKE2b, SHA-512 chosen") << 3 << 12 << "Matches this file's BLAKE2b" << 12;
+        QTest::newRow("the chosen one's own") << 9 << 9 << QString() << -1;
+        QTest::newRow("no match") << 4 << -1 << "This is a SHA-256 value" << 2;
+    }
+
+    void pastedValueNamesTheMatchingAlgorithms() {
+        QFETCH(int, chosen);
+        QFETCH(int, pastedItem);
+        QFETCH(QString, hint);
+        QFETCH(int, link);
+        QSettings().setValue(QStringLiteral("Algorithm"), chosen);
+        TCVNMainForm form;
+        form.show();
+        const QByteArray content = "pasted";
+        Drop(form, {MakeFile(QStringLiteral("pasted"), content)});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        form.FileComparisonEdit->setText(
+            pastedItem < 0 ? QString(64, u'a') : RefereeDigest(pastedItem, content).toLower());
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        QTRY_COMPARE(form.FileAlgorithmHint->isVisible() ? form.FileAlgorithmHint->accessibleName()
+                                                         : QString(),
+                     hint);
+        if (link < 0)
+            return;
+        emit form.FileAlgorithmHint->linkActivated(QString::number(link));
+        const auto* more = form.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+        QCOMPARE(link < 5 ? form.findChild<QRadioButton*>(
+                                    QStringLiteral("AlgorithmGroupItem%1").arg(link))
+                                ->isChecked()
+                          : more->currentData().toInt() == link,
+                 true);
     }
 
     // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in
