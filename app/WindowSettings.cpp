@@ -30,8 +30,10 @@ TWindowSettings ReadWindowSettings(const QSettings& settings) {
     const std::optional<int> item = ReadInt(settings, QStringLiteral("Algorithm"), 0, INT_MAX);
     if (item && AlgorithmOfWindowItem(*item) != nullptr)
         values.Algorithm = *item;
-    for (const QString& name :
-         settings.value(QStringLiteral("Columns")).toString().split(QLatin1Char(',')))
+    // Written as one text; an INI file edited by hand may hold the names unquoted, as a list.
+    const QStringList columns =
+        settings.value(QStringLiteral("Columns")).toStringList().join(u',').split(u',');
+    for (const QString& name : columns)
         if (const TAlgorithmInfo* row = AlgorithmNamed(name.trimmed().toStdString());
             row != nullptr && row->WindowItem)
             values.Columns.Add(row->Id);

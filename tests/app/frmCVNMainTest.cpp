@@ -3,6 +3,7 @@
 #include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
 #include "app/WindowSettings.h"
+#include "filelist/FileListModel.h"
 #include "hash/Algorithm.h"
 #include "i18n/unitCVNLanguages.h"
 
@@ -781,35 +782,42 @@ private slots:
     void damagedSettings_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QSize>("size");
+        // The extra Hash columns' titles.
+        QTest::addColumn<QStringList>("columns");
 
         const QSize created(610, 336);
-        QTest::newRow("missing") << QByteArray() << created;
+        QTest::newRow("missing") << QByteArray() << created << QStringList();
         const char notText[] = "\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00";
-        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created;
+        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created
+                                  << QStringList();
         QTest::newRow("values of the wrong kind or range")
             << QByteArray("[General]\nAlgorithm=SHA-512\nCase=7\nEncoding=-1\nPage=2\n"
                           "AddFolder=/no/such/folder\n"
+                          "Columns=nonsense,, Sha-1 ,md5,sha1x\n"
                           "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
-            << created;
+            << created << QStringList{"SHA-1"};
         QTest::newRow("an algorithm item no algorithm has")
-            << QByteArray("[General]\nAlgorithm=99\n") << created;
+            << QByteArray("[General]\nAlgorithm=99\n") << created << QStringList();
         QTest::newRow("off every screen")
             << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
-            << QSize(700, 400);
+            << QSize(700, 400) << QStringList();
         QTest::newRow("below the screen's top edge")
-            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400);
+            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400)
+            << QStringList();
         QTest::newRow("smaller than the minimum, beyond every screen")
-            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336);
+            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336)
+            << QStringList();
         QTest::newRow("overflowing numbers")
             << QByteArray("[Window]\nLeft=2147483647\nTop=2147483647\nWidth=2147483647\n"
                           "Height=99999999999999\n")
-            << created;
+            << created << QStringList();
     }
 
     // Defaults, and a window centred on the screen, whatever the file holds; never a crash.
     void damagedSettings() {
         QFETCH(QByteArray, content);
         QFETCH(QSize, size);
+        QFETCH(QStringList, columns);
 
         const QString fileName = TSettingsSandbox::FileName();
         if (!content.isEmpty()) {
@@ -824,6 +832,11 @@ private slots:
         QVERIFY(Item(&form, "EncodingGroup", 0)->isChecked());
         QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
         QVERIFY(!form.isMaximized());
+        QStringList titles;
+        for (int column = TFileListModel::ColumnCount;
+             column < form.FileListView->model()->columnCount(); ++column)
+            titles << form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(titles, columns);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize expected = size.boundedTo(screen.size()).expandedTo(form.minimumSize());
         QCOMPARE(form.size(), expected);
