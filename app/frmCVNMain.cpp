@@ -1061,18 +1061,6 @@ void TCVNMainForm::ShowAlgorithmColumns() {
     selecting->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (current >= 0)
         selecting->setCurrentIndex(FileListModel->index(current, 0), QItemSelectionModel::NoUpdate);
-    // Room for the whole digest up to a limit; a longer one loses its middle, and the user may
-    // widen its column.
-    QHeaderView* header = FileListView->header();
-    for (int column = TFileListModel::ColumnCount; column < FileListModel->columnCount();
-         ++column) {
-        const auto digits =
-            static_cast<qsizetype>(DigestTextLength(*FileListModel->AlgorithmOfColumn(column)));
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, std::min(200, FileListView->fontMetrics().horizontalAdvance(
-                                                        QString(digits, u'D')) +
-                                                        16));
-    }
     FitDigestColumn();
 }
 
@@ -1092,23 +1080,35 @@ void TCVNMainForm::ShowCurrentDigest() {
 }
 
 void TCVNMainForm::FitDigestColumn() {
-    const auto digits = static_cast<qsizetype>(DigestTextLength(ChosenAlgorithm()));
-    const int wanted = FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D')) +
-                       2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
-                                                              FileListView) +
-                       8; // the cell's own margins
-
+    const int margins = 2 * FileListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                               nullptr, FileListView) +
+                        8; // the cell's own margins
     const QHeaderView* header = FileListView->header();
-    int shared = FileListView->viewport()->width() -
-                 header->sectionSize(TFileListModel::RowCaptionColumn) -
-                 header->sectionSize(TFileListModel::NumberColumn) -
-                 header->sectionSize(TFileListModel::StatusColumn);
-    for (int column = TFileListModel::ColumnCount; column < header->count(); ++column)
-        shared -= header->sectionSize(column);
+    const int shared = FileListView->viewport()->width() -
+                       header->sectionSize(TFileListModel::RowCaptionColumn) -
+                       header->sectionSize(TFileListModel::NumberColumn) -
+                       header->sectionSize(TFileListModel::StatusColumn);
     // The names keep half of the room, or 200 pixels once that is less than half.
     const int forNames = std::min(shared / 2, 200);
-    FileListView->header()->resizeSection(TFileListModel::DigestColumn,
-                                          std::max(1, std::min(wanted, shared - forNames)));
+    // The digest columns share the rest, each up to its whole digest; the narrower ones are
+    // served first, so that what they leave goes to the wider ones.
+    std::vector<std::pair<int, int>> wanted; // width, column
+    for (int column = TFileListModel::DigestColumn; column < header->count(); ++column) {
+        const TAlgorithm algorithm = column == TFileListModel::DigestColumn
+                                         ? ChosenAlgorithm()
+                                         : *FileListModel->AlgorithmOfColumn(column);
+        const auto digits = static_cast<qsizetype>(DigestTextLength(algorithm));
+        wanted.emplace_back(
+            FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D')) + margins, column);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    int room = shared - forNames;
+    auto left = static_cast<int>(wanted.size());
+    for (const auto& [width, column] : wanted) {
+        const int given = std::max(1, std::min(width, room / left--));
+        FileListView->header()->resizeSection(column, given);
+        room -= given;
+    }
 }
 
 void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {

@@ -201,8 +201,8 @@ private:
     QStringList Verdicts() const;
     // The result box and the indicator show the current row: the one last clicked or moved to.
     void ShowCurrentDigest();
-    // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
-    // half of the width they share with it, or 200 pixels of it in a wide list.
+    // The digest columns are as wide as their algorithms' digests, as far as the names keep half
+    // of the width they share with them, or 200 pixels of it in a wide list.
     void FitDigestColumn();
     void FileListViewContextPopup(const QPoint& position);
     void CopyDigestsItemClick();
