@@ -2,6 +2,7 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/WindowSettings.h"
 #include "filelist/FileListModel.h"
 #include "hash/Algorithm.h"
@@ -777,6 +778,49 @@ private slots:
         // The restored choices act as chosen ones.
         form.TextEdit->setText(QStringLiteral("abc"));
         QCOMPARE(form.TextResultEdit->text(), RefereeDigest(3, "abc").toLower());
+    }
+
+    // With extra Hash columns the digest columns share what the names leave: the list needs no
+    // scrolling, the names keep their part, and a digest cut short of its whole width is never
+    // narrower than another digest column.
+    void extraColumnsShareTheRoom_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first size") << QSize();
+        QTest::newRow("wide") << QSize(1400, 500);
+    }
+
+    void extraColumnsShareTheRoom() {
+        QFETCH(QSize, size);
+        TCVNMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (size.isValid())
+            form.resize(size);
+        Item(&form, "AlgorithmGroup", 2)->click();
+        for (TAlgorithm algorithm : {TAlgorithm::SHA1, TAlgorithm::MD5, TAlgorithm::SHA512})
+            form.AlgorithmColumnsMenu->EntryOf(algorithm)->trigger();
+        const QHeaderView* header = form.FileListView->header();
+        QCOMPARE(header->count(), TFileListModel::ColumnCount + 3);
+        const int viewport = form.FileListView->viewport()->width();
+        QTRY_COMPARE(header->length(), viewport);
+        const int shared = viewport - 141;
+        QVERIFY(header->sectionSize(TFileListModel::FileNameColumn) >= std::min(shared / 2, 200));
+        const auto whole = [&](int column) {
+            const auto algorithm =
+                form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
+            const int digits = algorithm == QLatin1String("SHA-1")     ? 40
+                               : algorithm == QLatin1String("MD5")     ? 32
+                               : algorithm == QLatin1String("SHA-512") ? 128
+                                                                       : 64;
+            return form.FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D'));
+        };
+        for (int cut = TFileListModel::DigestColumn; cut < header->count(); ++cut) {
+            if (header->sectionSize(cut) >= whole(cut))
+                continue;
+            for (int other = TFileListModel::DigestColumn; other < header->count(); ++other)
+                QVERIFY2(header->sectionSize(cut) >= header->sectionSize(other) - 1,
+                         qPrintable(QStringLiteral("%1 < %2").arg(cut).arg(other)));
+        }
     }
 
     void damagedSettings_data() {
