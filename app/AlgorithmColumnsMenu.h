@@ -4,13 +4,15 @@
 
 #include <QMenu>
 
+#include <vector>
+
 class QAction;
 
 // The choice of extra Hash columns: one checkable entry per algorithm the window offers, titled
-// and ordered as the algorithm group lists them. The list header's context menu shows it, the
-// list's context menu and a View menu may hang it as a submenu (the same object, so every place
-// shows one choice). The chosen algorithm is in the Hash column anyway: its entry is checked and
-// disabled while it is chosen, and the user's tick for it is kept.
+// and ordered as the algorithm group lists them. The list header's context menu shows it, and a
+// View menu may hang it as a submenu (the same object, so every place shows one choice). The chosen
+// algorithm is in the Hash column anyway: its entry is checked and disabled while it is chosen, and
+// the user's tick for it is kept.
 class TAlgorithmColumnsMenu : public QMenu {
     Q_OBJECT
 

@@ -6,6 +6,7 @@
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
+#include "app/SaveForms.h"
 #include "app/WindowSettings.h"
 #include "filelist/AsciiCase.h"
 #include "filelist/CVNInfo.h"
@@ -200,7 +201,6 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work)
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
-    SaveDialog->setOption(QFileDialog::HideNameFilterDetails);
 
     ConnectHandlers();
     FormCreate();
@@ -1193,47 +1193,20 @@ void TCVNMainForm::SaveChecksumsItemClick() {
         return;
     }
     const std::vector<TAlgorithm> shown = ShownAlgorithms();
-    if (shown.size() == 1) {
-        if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
-            return;
-        FileList->Save(SaveDialog->selectedFiles().first(), rows);
+    if (shown.size() > 1) {
+        const std::optional<TSaveChoice> choice = ExecSaveFormDialog(
+            SaveDialog, shown,
+            Translate(QStringLiteral("SaveOneList"),
+                      QStringLiteral("One list of every shown algorithm, tagged lines")),
+            Translate(QStringLiteral("SaveListPerAlgorithm"),
+                      QStringLiteral("One list per algorithm: %1")));
+        if (choice)
+            FileList->Save(choice->Name, rows, shown, choice->Form);
         return;
     }
-    // The dialog's file types say the form, so that the choice is made where the name is; the
-    // name proposed follows the type.
-    QStringList names;
-    for (TAlgorithm algorithm : shown)
-        names << ListNameOf(algorithm);
-    const QString perAlgorithmForm = Translate(QStringLiteral("SaveListPerAlgorithm"),
-                                               QStringLiteral("One list per algorithm: %1"))
-                                         .arg(names.join(QStringLiteral(", ")));
-    const QStringList forms = {
-        Translate(QStringLiteral("SaveOneList"),
-                  QStringLiteral("One list of every shown algorithm, tagged lines")) +
-            QStringLiteral(" (*)"),
-        perAlgorithmForm + QStringLiteral(" (*)")};
-    // The type comes with its pattern or, where the dialog hides it, without.
-    const auto perAlgorithm = [perAlgorithmForm](const QString& form) {
-        return form.startsWith(perAlgorithmForm);
-    };
-    const QStringList filtersBefore = SaveDialog->nameFilters();
-    SaveDialog->setNameFilters(forms);
-    SaveDialog->selectFile(QStringLiteral("CHECKSUMS"));
-    const QMetaObject::Connection proposing =
-        connect(SaveDialog, &QFileDialog::filterSelected, this,
-                [this, perAlgorithm, names](const QString& form) {
-                    SaveDialog->selectFile(perAlgorithm(form) ? names.first()
-                                                              : QStringLiteral("CHECKSUMS"));
-                });
-    const bool accepted = SaveDialog->exec() == QDialog::Accepted;
-    disconnect(proposing);
-    const TFileList::TSaveForm form = perAlgorithm(SaveDialog->selectedNameFilter())
-                                          ? TFileList::ListPerAlgorithm
-                                          : TFileList::OneList;
-    SaveDialog->setNameFilters(filtersBefore);
-    if (!accepted || SaveDialog->selectedFiles().isEmpty())
+    if (SaveDialog->exec() != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty())
         return;
-    FileList->Save(SaveDialog->selectedFiles().first(), rows, shown, form);
+    FileList->Save(SaveDialog->selectedFiles().first(), rows);
 }
 
 void TCVNMainForm::ShowSaveWaiting(int known, int total) {

@@ -73,10 +73,10 @@ public:
     // The row wants this algorithm's digest too (a hint needs it); ends a Stop.
     void WantFor(int row, TAlgorithm algorithm);
     // The algorithms every row wants besides the chosen one, the listed rows and those added
-    // later: the window's extra digest columns. Rows keep the digests they have. Ends a Stop when
-    // one is new. Cost O(rows) for each new algorithm.
+    // later: the window's extra digest columns. One left out is no longer asked of rows added
+    // later; listed rows still get it. Ends a Stop when one is new. Cost O(rows) for each new
+    // algorithm.
     void WantAlso(TAlgorithmSet algorithms);
-    TAlgorithmSet Also() const { return FAlso; }
 
     // Files, the files below folders (walked on a thread of their own, then added in one insert;
     // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile).
