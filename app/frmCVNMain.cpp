@@ -287,6 +287,8 @@ void TCVNMainForm::SetUpFileListMenu() {
     SaveChecksumsItem =
         entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
               {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
+    // Also in the list header's context menu; here the keyboard reaches it.
+    FileListMenu->addMenu(AlgorithmColumnsMenu);
     FileListMenu->addSeparator();
     RemoveItem = entry("RemoveItem", QStringLiteral("&Remove"), {QKeySequence::Delete},
                        FileListView, &TCVNMainForm::DeleteButtonClick);
@@ -402,7 +404,7 @@ void TCVNMainForm::FormCreate() {
         Translate(QStringLiteral("MoreAlgorithmsName"), QStringLiteral("More algorithms")));
     MoreAlgorithmsBox->setToolTip(MoreAlgorithmsBox->accessibleName());
     AlgorithmColumnsMenu->setTitle(
-        Translate(QStringLiteral("AlgorithmColumnsMenu"), QStringLiteral("Hash &columns")));
+        Translate(QStringLiteral("AlgorithmColumnsMenu"), QStringLiteral("&Hash columns")));
     title(CaseGroup, "CaseGroup.Caption");
     items(CaseItems, "CaseGroup.Item#%d");
     hint(AddButton, "AddButton.Hint");

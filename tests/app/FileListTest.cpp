@@ -1375,7 +1375,8 @@ private slots:
             << "result" << QKeySequence(Qt::CTRL | Qt::Key_C) << "edit";
     }
 
-    // Every entry of the context menu has its shortcut, and each key does its entry's work.
+    // Every entry of the context menu but the submenu has its shortcut, and each key does its
+    // entry's work.
     void shortcuts() {
         QFETCH(QString, focus);
         QFETCH(QKeySequence, keys);
@@ -1384,7 +1385,8 @@ private slots:
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup());
         for (const QAction* item : form.FileListMenu->actions())
-            QVERIFY2(item->isSeparator() || !item->shortcut().isEmpty(), qPrintable(item->text()));
+            QVERIFY2(item->isSeparator() || item->menu() != nullptr || !item->shortcut().isEmpty(),
+                     qPrintable(item->text()));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList paths = {MakeFile(QStringLiteral("key1"), "one"),

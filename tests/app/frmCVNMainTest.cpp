@@ -189,6 +189,7 @@ private slots:
                                            "Copy &digests",
                                            "Open containing &folder",
                                            "&Save checksums...",
+                                           "&Hash columns",
                                            "&Remove",
                                            "Stop"}));
 
@@ -514,6 +515,7 @@ private slots:
                               "&Werte kopieren",
                               "&Ordner zeigen",
                               "Prüfsummen s&ichern",
+                              "&Spalten",
                               "Ent&fernen",
                               "Halt"}));
         // Never looked up: the hidden column and the window's own title.
