@@ -32,6 +32,6 @@ void TFileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 void TFileListDelegate::initStyleOption(QStyleOptionViewItem* option,
                                         const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.column() == FDigestColumn)
+    if (index.column() >= FDigestColumn)
         option->textElideMode = Qt::ElideMiddle;
 }

@@ -3,6 +3,7 @@
 #include "hash/Algorithm.h"
 
 #include <QSettings>
+#include <QStringList>
 
 #include <algorithm>
 #include <climits>
@@ -29,6 +30,13 @@ TWindowSettings ReadWindowSettings(const QSettings& settings) {
     const std::optional<int> item = ReadInt(settings, QStringLiteral("Algorithm"), 0, INT_MAX);
     if (item && AlgorithmOfWindowItem(*item) != nullptr)
         values.Algorithm = *item;
+    // Written as one text; an INI file edited by hand may hold the names unquoted, as a list.
+    const QStringList columns =
+        settings.value(QStringLiteral("Columns")).toStringList().join(u',').split(u',');
+    for (const QString& name : columns)
+        if (const TAlgorithmInfo* row = AlgorithmNamed(name.trimmed().toStdString());
+            row != nullptr && row->WindowItem)
+            values.Columns.Add(row->Id);
     values.Case = ReadInt(settings, QStringLiteral("Case"), 0, 1).value_or(0);
     values.Encoding = ReadInt(settings, QStringLiteral("Encoding"), 0, 2).value_or(0);
     values.Page = ReadInt(settings, QStringLiteral("Page"), 0, 1).value_or(0);
@@ -49,6 +57,11 @@ TWindowSettings ReadWindowSettings(const QSettings& settings) {
 
 void WriteWindowSettings(QSettings& settings, const TWindowSettings& values) {
     settings.setValue(QStringLiteral("Algorithm"), values.Algorithm);
+    QStringList columns;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (values.Columns.Has(row.Id))
+            columns << QString::fromUtf8(row.Name);
+    settings.setValue(QStringLiteral("Columns"), columns.join(QLatin1Char(',')));
     settings.setValue(QStringLiteral("Case"), values.Case);
     settings.setValue(QStringLiteral("Encoding"), values.Encoding);
     settings.setValue(QStringLiteral("Page"), values.Page);

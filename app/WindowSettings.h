@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include "hash/Algorithm.h"
+
 #include <optional>
 
 class QSettings;
@@ -13,6 +15,9 @@ class QSettings;
 // of the wrong kind or out of range gives its default, so a damaged file never stops a start.
 struct TWindowSettings {
     int Algorithm = 4; // the item of the window's algorithm group
+    // The algorithms ticked for extra Hash columns; kept by name, so that an unknown one (from
+    // another version) is passed over.
+    TAlgorithmSet Columns;
     int Case = 0;
     int Encoding = 0;
     int Page = 0;

@@ -1,11 +1,13 @@
 #include "app/frmCVNMain.h"
 
 #include "about/frmCVNAbout.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/FileListDelegate.h"
 #include "app/HelpWindow.h"
 #include "app/Pictures.h"
 #include "app/ProgressText.h"
 #include "app/RadioGroup.h"
+#include "app/SaveForms.h"
 #include "app/WindowSettings.h"
 #include "filelist/AsciiCase.h"
 #include "filelist/CVNInfo.h"
@@ -190,6 +192,7 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers an
     StopAction = new QAction(this);
     StopAction->setShortcut(QKeySequence(Qt::Key_Escape));
     addAction(StopAction);
+    AlgorithmColumnsMenu = new TAlgorithmColumnsMenu(this);
     SetUpFileList();
     SetUpFileListMenu();
     SetUpMainMenu();
@@ -243,6 +246,8 @@ TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers an
     RestoreSettings();
     // Whichever item the settings chose, the list wants its digests.
     FileList->Choose(ChosenAlgorithm());
+    AlgorithmColumnsMenu->SetChosen(ChosenAlgorithm());
+    ShowAlgorithmColumns();
     MainMenu->resize(width(), MainMenu->height());
     // The first control in the tab order, so that no key acts before the user looks.
     PageControl->setFocus(Qt::OtherFocusReason);
@@ -268,6 +273,10 @@ void TCVNMainForm::SetUpFileList() {
     header->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
     FileListView->setItemDelegate(new TFileListDelegate(TFileListModel::DigestColumn, this));
     FileListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        AlgorithmColumnsMenu->popup(FileListView->header()->mapToGlobal(position));
+    });
 
     // The selection stays as visible as with the focus when the list loses it.
     QPalette palette = FileListView->palette();
@@ -312,6 +321,8 @@ void TCVNMainForm::SetUpFileListMenu() {
     SaveChecksumsItem =
         entry("SaveChecksumsItem", QStringLiteral("&Save checksums..."),
               {QKeySequence(Qt::CTRL | Qt::Key_S)}, this, &TCVNMainForm::SaveChecksumsItemClick);
+    // Also in the list header's context menu; here the keyboard reaches it.
+    FileListMenu->addMenu(AlgorithmColumnsMenu);
     FileListMenu->addSeparator();
     HashAgainItem =
         entry("HashAgainItem", QStringLiteral("&Hash again"), {QKeySequence(Qt::Key_F5)},
@@ -379,6 +390,8 @@ void TCVNMainForm::SetUpMainMenu() {
     EditMenu->addAction(OpenFolderItem);
     ViewMenu = MainMenu->addMenu(QStringLiteral("&View"));
     ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewMenu->addMenu(AlgorithmColumnsMenu);
+    ViewMenu->addSeparator();
     ViewMenu->addActions({HashAgainItem, StopAction});
     HelpMenu = MainMenu->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
@@ -427,6 +440,8 @@ void TCVNMainForm::ConnectHandlers() {
         AlgorithmItems->ClearChoice();
         AlgorithmGroupClick();
     });
+    connect(AlgorithmColumnsMenu, &TAlgorithmColumnsMenu::TickedChanged, this,
+            &TCVNMainForm::ShowAlgorithmColumns);
     connect(FileAlgorithmHint, &QLabel::linkActivated, this,
             [this](const QString& item) { ChooseWindowItem(item.toInt()); });
     onChoice(CaseItems, &TCVNMainForm::CaseGroupClick);
@@ -511,6 +526,8 @@ void TCVNMainForm::FormCreate() {
     MoreAlgorithmsBox->setAccessibleName(
         Translate(QStringLiteral("MoreAlgorithmsName"), QStringLiteral("More algorithms")));
     MoreAlgorithmsBox->setToolTip(MoreAlgorithmsBox->accessibleName());
+    AlgorithmColumnsMenu->setTitle(
+        Translate(QStringLiteral("AlgorithmColumnsMenu"), QStringLiteral("Hash c&olumns")));
     title(CaseGroup, "CaseGroup.Caption");
     items(CaseItems, "CaseGroup.Item#%d");
     hint(AddButton, "AddButton.Hint");
@@ -562,6 +579,7 @@ void TCVNMainForm::FormCreate() {
 void TCVNMainForm::RestoreSettings() {
     const QSettings settings;
     const TWindowSettings values = ReadWindowSettings(settings);
+    AlgorithmColumnsMenu->SetTicked(values.Columns);
     ChooseWindowItem(values.Algorithm);
     CaseItems->Item(values.Case)->setChecked(true);
     EncodingItems->Item(values.Encoding)->setChecked(true);
@@ -584,6 +602,7 @@ void TCVNMainForm::RestoreSettings() {
 void TCVNMainForm::SaveSettings() {
     TWindowSettings values;
     values.Algorithm = ChosenWindowItem();
+    values.Columns = AlgorithmColumnsMenu->Ticked();
     values.Case = CaseItems->ItemIndex();
     values.Encoding = EncodingItems->ItemIndex();
     values.Page = PageControl->currentIndex();
@@ -651,7 +670,16 @@ void TCVNMainForm::ElideTextHint() {
 void TCVNMainForm::ShowFileAlgorithmHint() {
     const std::optional<TPastedDigest> pasted =
         PastedDigest(FileComparisonEdit->text().toStdString());
-    if (pasted && pasted->Digest.size() == 8 && ShowStandardCRCHint(pasted->Digest))
+    // A tagged line names its algorithm; a bare value may be any of its length's.
+    const bool bare =
+        pasted && QString::fromStdString(pasted->Digest) == FileComparisonEdit->text().trimmed();
+    // The chosen algorithm's own digest needs no hint, whatever its length's default.
+    if (bare && !FileResultEdit->text().isEmpty() &&
+        SameTextAscii(QString::fromStdString(pasted->Digest), FileResultEdit->text())) {
+        FileAlgorithmHint->hide();
+        return;
+    }
+    if (bare && ShowSameLengthHint(pasted->Digest))
         return;
     // An algorithm the window does not offer gets no hint.
     const TAlgorithmInfo* pastedRow =
@@ -677,27 +705,50 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     PlaceFileAlgorithmHint();
 }
 
-bool TCVNMainForm::ShowStandardCRCHint(const std::string& pasted) {
+bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     const QModelIndex current = FileListView->currentIndex();
     if (!current.isValid())
         return false;
-    const TCVNInfo& info = FileList->Info(current.row());
+    const int row = current.row();
+    const TCVNInfo& info = FileList->Info(row);
     const QString value = QString::fromStdString(pasted);
-    if (info.FileMissing || SameTextAscii(value, info.Digests[TAlgorithm::CRC32]))
+    const TAlgorithm chosen = ChosenAlgorithm();
+    if (info.FileMissing || SameTextAscii(value, info.Digests[chosen]))
         return false;
-    const QString& standard = info.Digests[TAlgorithm::CRC32ISO];
-    if (standard.isEmpty()) {
-        // Worked out for this row alone; the hint follows once it is known.
-        FileList->WantFor(current.row(), TAlgorithm::CRC32ISO);
-        return false;
+    std::vector<const TAlgorithmInfo*> matches;
+    for (const TAlgorithmInfo& each : Algorithms()) {
+        if (!each.WindowItem || each.Id == chosen || DigestTextLength(each.Id) != pasted.size())
+            continue;
+        const QString& digest = info.Digests[each.Id];
+        if (digest.isEmpty())
+            // Worked out for this row alone; the hint follows once it is known.
+            FileList->WantFor(row, each.Id);
+        else if (SameTextAscii(value, digest))
+            matches.push_back(&each);
     }
-    if (!SameTextAscii(value, standard))
+    if (matches.empty())
         return false;
-    const QString text = Translate(
-        QStringLiteral("StandardCRCHint"),
-        QStringLiteral(
-            "Matches the standard CRC-32 (other tools' CRC32), not this program's CRC32"));
-    FileAlgorithmHint->setText(text.toHtmlEscaped());
+    QStringList titles;
+    QStringList links;
+    for (const TAlgorithmInfo* match : matches) {
+        const QString title = QString::fromUtf8(match->Title);
+        titles << title;
+        links << QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(*match->WindowItem)
+                     .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                              .arg(title)
+                              .toHtmlEscaped());
+    }
+    // Our CRC32 and everyone else's are told apart in so many words.
+    const QString text =
+        matches.size() == 1 && matches.front()->Id == TAlgorithm::CRC32ISO
+            ? Translate(QStringLiteral("StandardCRCHint"),
+                        QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not "
+                                       "this program's CRC32"))
+            : Translate(QStringLiteral("SameLengthHint"), QStringLiteral("Matches this file's %1"))
+                  .arg(titles.join(QStringLiteral(", ")));
+    FileAlgorithmHint->setText(text.toHtmlEscaped() + QStringLiteral(": ") +
+                               links.join(QStringLiteral(" · ")));
     FileAlgorithmHint->setToolTip(text);
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();
@@ -1241,7 +1292,7 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
 void TCVNMainForm::SelectAddedRows(int first, int last) {
     QItemSelectionModel* selection = FileListView->selectionModel();
     selection->select(QItemSelection(FileListModel->index(first, 0),
-                                     FileListModel->index(last, TFileListModel::ColumnCount - 1)),
+                                     FileListModel->index(last, FileListModel->columnCount() - 1)),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     // Its digest shows in the result box once it is known.
     selection->setCurrentIndex(FileListModel->index(first, TFileListModel::FileNameColumn),
@@ -1274,7 +1325,38 @@ void TCVNMainForm::RequestAlgorithm() {
     FileListModel->ShowDigests(chosen, CaseItems->ItemIndex() == 1);
     FitDigestColumn();
     FileList->Choose(chosen);
+    AlgorithmColumnsMenu->SetChosen(chosen);
+    ShowAlgorithmColumns();
     FileListViewSelectItem(nullptr, FirstSelectedRow(), true);
+}
+
+std::vector<TAlgorithm> TCVNMainForm::ShownAlgorithms() const {
+    std::vector<TAlgorithm> shown = FileListModel->ExtraDigests();
+    shown.insert(shown.begin(), ChosenAlgorithm());
+    return shown;
+}
+
+void TCVNMainForm::ShowAlgorithmColumns() {
+    const std::vector<TAlgorithm> shown = AlgorithmColumnsMenu->Shown();
+    TAlgorithmSet wanted;
+    for (TAlgorithm algorithm : shown)
+        wanted.Add(algorithm);
+    FileList->WantAlso(wanted);
+    if (shown == FileListModel->ExtraDigests())
+        return;
+    const std::vector<std::pair<int, int>> blocks = SelectedBlocks();
+    const int current = FileListView->currentIndex().row();
+    FileListModel->ShowExtraDigests(shown);
+    // Whole rows again, the new columns included.
+    QItemSelection selection;
+    for (const auto& [top, bottom] : blocks)
+        selection.select(FileListModel->index(top, 0),
+                         FileListModel->index(bottom, FileListModel->columnCount() - 1));
+    QItemSelectionModel* selecting = FileListView->selectionModel();
+    selecting->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current >= 0)
+        selecting->setCurrentIndex(FileListModel->index(current, 0), QItemSelectionModel::NoUpdate);
+    FitDigestColumn();
 }
 
 // The box follows the current row, whichever row's selection changed.
@@ -1301,8 +1383,6 @@ int TCVNMainForm::DigestColumnWidth(TAlgorithm algorithm) const {
 }
 
 void TCVNMainForm::FitDigestColumn() {
-    const int wanted = DigestColumnWidth(ChosenAlgorithm());
-
     const QHeaderView* header = FileListView->header();
     const int shared = FileListView->viewport()->width() -
                        header->sectionSize(TFileListModel::RowCaptionColumn) -
@@ -1310,8 +1390,23 @@ void TCVNMainForm::FitDigestColumn() {
                        header->sectionSize(TFileListModel::StatusColumn);
     // The names keep half of the room, or 200 pixels once that is less than half.
     const int forNames = std::min(shared / 2, 200);
-    FileListView->header()->resizeSection(TFileListModel::DigestColumn,
-                                          std::max(1, std::min(wanted, shared - forNames)));
+    // The digest columns share the rest, each up to its whole digest; the narrower ones are
+    // served first, so that what they leave goes to the wider ones.
+    std::vector<std::pair<int, int>> wanted; // width, column
+    for (int column = TFileListModel::DigestColumn; column < header->count(); ++column) {
+        const TAlgorithm algorithm = column == TFileListModel::DigestColumn
+                                         ? ChosenAlgorithm()
+                                         : *FileListModel->AlgorithmOfColumn(column);
+        wanted.emplace_back(DigestColumnWidth(algorithm), column);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    int room = shared - forNames;
+    auto left = static_cast<int>(wanted.size());
+    for (const auto& [width, column] : wanted) {
+        const int given = std::max(1, std::min(width, room / left--));
+        FileListView->header()->resizeSection(column, given);
+        room -= given;
+    }
 }
 
 void TCVNMainForm::FileListViewContextPopup(const QPoint& position) {
@@ -1333,10 +1428,15 @@ std::vector<std::pair<int, int>> TCVNMainForm::SelectedBlocks() const {
 }
 
 QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
+    const std::vector<TAlgorithm> shown = ShownAlgorithms();
     QList<TCopiedRow> rows;
     for (const auto& [top, bottom] : SelectedBlocks())
-        for (int row = top; row <= bottom; ++row)
-            rows.append({FileListModel->Info(row)->FileName, FileListModel->ShownDigest(row)});
+        for (int row = top; row <= bottom; ++row) {
+            QStringList digests;
+            for (TAlgorithm algorithm : shown)
+                digests << FileListModel->ShownDigest(row, algorithm);
+            rows.append({FileListModel->Info(row)->FileName, digests});
+        }
     return rows;
 }
 
@@ -1353,7 +1453,7 @@ void TCVNMainForm::CopyDigestsItemClick() {
 void TCVNMainForm::CopySumLinesItemClick() {
     FileList->Check(SelectedRows(), [this] {
         const QList<TCopiedRow> rows = SelectedDigests();
-        QGuiApplication::clipboard()->setText(ChecksumLines(rows));
+        QGuiApplication::clipboard()->setText(ChecksumLines(rows, ShownAlgorithms()));
         TellRowsLeftOut(RowsLeftOut(rows, true), rows.size());
     });
 }
@@ -1406,6 +1506,18 @@ void TCVNMainForm::SaveChecksumsItemClick() {
                                        QStringLiteral("These files are missing, so their "
                                                       "checksums cannot be saved:")) +
                                  QStringLiteral("\n") + missing.join(QLatin1Char('\n')));
+        return;
+    }
+    const std::vector<TAlgorithm> shown = ShownAlgorithms();
+    if (shown.size() > 1) {
+        const std::optional<TSaveChoice> choice = ExecSaveFormDialog(
+            SaveDialog, shown,
+            Translate(QStringLiteral("SaveOneList"),
+                      QStringLiteral("One list of every shown algorithm, tagged lines")),
+            Translate(QStringLiteral("SaveListPerAlgorithm"),
+                      QStringLiteral("One list per algorithm: %1")));
+        if (choice)
+            FileList->Save(RecoveredName(choice->Name), rows, shown, choice->Form);
         return;
     }
     ProposeSaveName();

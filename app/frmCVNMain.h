@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAction;
+class TAlgorithmColumnsMenu;
 class QFileDialog;
 class QGroupBox;
 class QComboBox;
@@ -114,6 +115,8 @@ public:
     // a checksum file chosen in SaveDialog; while some are still missing, SaveProgress shows how
     // many, and the file is written once they are known (or nothing, when it is cancelled).
     QAction* SaveChecksumsItem;
+    // With extra Hash columns shown, its file types choose the form: the first one list of every
+    // shown algorithm, the second one list per algorithm in the chosen folder.
     QFileDialog* SaveDialog;
     QProgressDialog* SaveProgress = nullptr;
     // Above the pages: every command of the window by its name and shortcut, the context menu's
@@ -128,6 +131,9 @@ public:
     // Opens the user's page shipped with the program, in the window's language where it has one.
     QAction* HelpItem;
     QAction* AboutItem;
+    // The algorithms ticked for extra Hash columns, each computed for every row; the list
+    // header's context menu, and a submenu wherever else it is hung.
+    TAlgorithmColumnsMenu* AlgorithmColumnsMenu;
 
     // Adds files, and the files below folders; a checksum file known by its name is verified
     // (see TFileList::AddPaths). What a walk passes over or cannot read, and what a checksum
@@ -139,9 +145,10 @@ public:
     void ElideTextHint();
     void UpdateFileComparison();
     void ShowFileAlgorithmHint();
-    // For an 8-digit value that is not the current row's CRC32: when it is the row's standard
-    // CRC-32, says so in FileAlgorithmHint and returns true; asks the worker for that CRC first.
-    bool ShowStandardCRCHint(const std::string& pasted);
+    // For an untagged value that is not the current row's digest: when it is the row's digest of
+    // other algorithms of its length, names them in FileAlgorithmHint, each with a link that
+    // chooses it, and returns true; asks the worker for those digests first.
+    bool ShowSameLengthHint(const std::string& pasted);
     void PlaceFileAlgorithmHint();
     void UpdateTextComparison();
 
@@ -205,6 +212,11 @@ private:
     void RequestAlgorithm();
     // The algorithm of the chosen item of the algorithm group.
     TAlgorithm ChosenAlgorithm() const;
+    // The list's digest columns: the chosen algorithm's, then the ticked ones.
+    std::vector<TAlgorithm> ShownAlgorithms() const;
+    // The extra Hash columns of the ticked algorithms, wanted by every row; the selected rows
+    // stay selected.
+    void ShowAlgorithmColumns();
     // The algorithm group's item, a button or an entry of its list.
     int ChosenWindowItem() const;
     void ChooseWindowItem(int item);
@@ -224,8 +236,8 @@ private:
     QStringList Verdicts() const;
     // The result box and the indicator show the current row: the one last clicked or moved to.
     void ShowCurrentDigest();
-    // The digest column is as wide as the chosen algorithm's digests, as far as the names keep
-    // half of the width they share with it, or 200 pixels of it in a wide list.
+    // The digest columns are as wide as their algorithms' digests, as far as the names keep half
+    // of the width they share with them, or 200 pixels of it in a wide list.
     void FitDigestColumn();
     // The width of a digest column that shows the algorithm's digests whole.
     int DigestColumnWidth(TAlgorithm algorithm) const;

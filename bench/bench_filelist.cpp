@@ -1,9 +1,11 @@
-// The file list at scale: listing a drop of many paths, choosing another algorithm, and the
-// worker's cost per pass at the end of a long list.
+// The file list at scale: listing a drop of many paths, choosing another algorithm, ticking an
+// extra Hash column, and the worker's cost per pass at the end of a long list.
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -132,6 +134,27 @@ void BM_ChooseAlgorithm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_ChooseAlgorithm)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// An extra Hash column ticked over every listed file, all of them done with the chosen
+// algorithm and selected, as after a drop: to be set beside BM_ChooseAlgorithm, which asks as
+// much of the rows.
+void BM_TickColumn(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto form = NewForm(InstantDigest);
+    Drop(*form, ManyUrls(count));
+    const TCVNInfo& last = *List(*form)->Info(count - 1);
+    while (last.Status != TCVNInfo::StatusDone)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QAction* sha1 = form->AlgorithmColumnsMenu->EntryOf(TAlgorithm::SHA1);
+    for (auto _ : state) {
+        sha1->trigger();
+        state.PauseTiming();
+        sha1->trigger();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_TickColumn)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // 100,000 empty files in a hundred folders below one, written once per run.
 QString FolderOfManyFiles() {

@@ -182,6 +182,28 @@ void TFileList::WantFor(int row, TAlgorithm algorithm) {
     emit ListChanged();
 }
 
+void TFileList::WantAlso(TAlgorithmSet algorithms) {
+    bool wanted = false;
+    for (const TAlgorithmInfo& each : Algorithms()) {
+        if (!algorithms.Has(each.Id) || FAlso.Has(each.Id))
+            continue;
+        wanted = true;
+        for (int row = 0; row < Count(); ++row) {
+            Info(row).Wanted.Add(each.Id);
+            RefreshInfoStatus(Info(row));
+        }
+        if (FWorker != nullptr)
+            FWorker->Want(each.Id);
+    }
+    FAlso = algorithms;
+    if (!wanted)
+        return;
+    if (FWorker != nullptr)
+        SetStopped(false);
+    FModel->StatusesChanged();
+    emit ListChanged();
+}
+
 void TFileList::AddPaths(const QStringList& allNames) {
     QStringList names;
     for (const QString& name : allNames) {
@@ -232,8 +254,9 @@ void TFileList::AddFiles(const QStringList& names) {
         auto info = std::make_unique<TCVNInfo>();
         info->Id = ++FLastRowId;
         info->FileName = name;
+        info->Wanted = FAlso;
         info->Wanted.Add(FChosen);
-        jobs.push_back({info->Id, NativePath(name), FChosen});
+        jobs.push_back({info->Id, NativePath(name), FChosen, std::nullopt, FAlso});
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -300,6 +323,7 @@ void TFileList::VerifySumFile(const QString& name) {
         info->FileName = ShownPath(path);
         info->ExpectedAlgorithm = entry.Algorithm;
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+        info->Wanted = FAlso;
         info->ExpectedSize = entry.Size;
         info->SumList = sumList;
         info->Wanted.Add(FChosen);
@@ -313,7 +337,13 @@ void TFileList::VerifySumFile(const QString& name) {
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
         else
-            jobs.push_back({info->Id, path, FChosen, entry.Algorithm, info->OtherAlgorithms});
+        {
+            TAlgorithmSet also = FAlso;
+            for (const TAlgorithmInfo& row : Algorithms())
+                if (info->OtherAlgorithms.Has(row.Id))
+                    also.Add(row.Id);
+            jobs.push_back({info->Id, path, FChosen, entry.Algorithm, also});
+        }
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));
@@ -588,9 +618,14 @@ QStringList TFileList::MissingFiles(const QList<int>& rows) const {
 }
 
 void TFileList::Save(const QString& list, const QList<int>& rows) {
-    if (FPendingSave)
+    Save(list, rows, {FChosen}, OneList);
+}
+
+void TFileList::Save(const QString& list, const QList<int>& rows,
+                     const std::vector<TAlgorithm>& algorithms, TSaveForm form) {
+    if (FPendingSave || algorithms.empty())
         return;
-    TPendingSave pending{list, NativePath(list), {}, FChosen, ++FLastSaveSerial};
+    TPendingSave pending{list, NativePath(list), {}, algorithms, form, ++FLastSaveSerial};
     for (int row : rows)
         pending.Ids.push_back(Info(row).Id);
     FPendingSave = std::move(pending);
@@ -632,7 +667,11 @@ void TFileList::GoOnSaving() {
     for (TRowId id : pending.Ids)
         if (const int row = FModel->RowOfId(id); row >= 0) {
             const TCVNInfo& info = Info(row);
-            if (!info.Digests[pending.Algorithm].isEmpty() && info.CheckTicket == 0) {
+            const bool allKnown =
+                info.CheckTicket == 0 &&
+                std::none_of(pending.Algorithms.begin(), pending.Algorithms.end(),
+                             [&](TAlgorithm algorithm) { return info.Digests[algorithm].isEmpty(); });
+            if (allKnown) {
                 infos.push_back(&info);
                 ++known;
             } else if (!info.FailureReason.isEmpty() || info.FileMissing) {
@@ -659,21 +698,57 @@ void TFileList::GoOnSaving() {
     }
     const TPendingSave done = std::move(*FPendingSave);
     FPendingSave.reset();
-    // Plain lines where the list's name says their algorithm (SHA256SUMS, *.md5), tagged ones
-    // elsewhere, so that the list never reopens as another algorithm of the same length.
-    TSumLineStyle style;
-    if (SumFileHintOfName(NameOfPath(done.List)).Algorithm != done.Algorithm)
-        style.Tag = SumTag(done.Algorithm);
-    std::string text;
-    for (const TCVNInfo* info : infos) {
-        const std::string name = NameInList(done.List, NativePath(info->FileName));
-        text += SumLine(info->Digests[done.Algorithm].toLower().toStdString(), name, style) + "\n";
+    // Each list with the algorithms of its lines.
+    std::vector<std::pair<std::filesystem::path, std::vector<TAlgorithm>>> lists;
+    QString shownName = done.ShownName;
+    if (done.Form == ListPerAlgorithm) {
+        shownName = QFileInfo(done.ShownName).absolutePath();
+        for (TAlgorithm algorithm : done.Algorithms)
+            lists.emplace_back(done.List.parent_path() / NativePath(ListNameOf(algorithm)),
+                               std::vector{algorithm});
+    } else {
+        lists.emplace_back(done.List, done.Algorithms);
     }
     QString error;
-    try {
-        WriteFileAtomically(done.List, text);
-    } catch (const std::system_error& failure) {
-        error = QString::fromStdString(failure.code().message());
+    for (const auto& [list, algorithms] : lists) {
+        // Plain lines where the list's name says their algorithm (SHA256SUMS, *.md5), tagged
+        // ones elsewhere, so that the list never reopens as another algorithm of the same
+        // length; tagged ones too where it holds several.
+        const bool tagged = algorithms.size() > 1 ||
+                            SumFileHintOfName(NameOfPath(list)).Algorithm != algorithms.front();
+        std::string text;
+        for (const TCVNInfo* info : infos) {
+            const std::string name = NameInList(list, NativePath(info->FileName));
+            for (TAlgorithm algorithm : algorithms) {
+                TSumLineStyle style;
+                if (tagged)
+                    style.Tag = SumTag(algorithm);
+                text +=
+                    SumLine(info->Digests[algorithm].toLower().toStdString(), name, style) + "\n";
+            }
+        }
+        try {
+            WriteFileAtomically(list, text);
+        } catch (const std::system_error& failure) {
+            // The lists written before stay; the user is told which one failed.
+            if (done.Form == ListPerAlgorithm)
+                shownName = ShownPath(list);
+            error = QString::fromStdString(failure.code().message());
+            break;
+        }
     }
-    emit SaveEnded(done.ShownName, error);
+    emit SaveEnded(shownName, error);
+}
+
+QString ListNameOf(TAlgorithm algorithm) {
+    const TAlgorithmInfo& row = InfoOf(algorithm);
+    if (!row.ListNames.empty())
+        return QString::fromUtf8(row.ListNames.front()).toUpper();
+    // Not *.sfv: those hold lines of another layout.
+    for (const std::string_view extension : row.Extensions) {
+        const QString name = QStringLiteral("CHECKSUMS.") + QString::fromUtf8(extension);
+        if (!SumFileHintOfName(name.toStdString()).SFV)
+            return name;
+    }
+    return QString::fromUtf8(row.Name).toUpper() + QStringLiteral("SUMS");
 }

@@ -26,6 +26,11 @@
 class TCVNFileThread;
 class TFileListModel;
 
+// The name of the checksum file of one algorithm, from the algorithm table: its list name where it
+// has one (SHA256SUMS, B2SUMS), else CHECKSUMS with its extension (CHECKSUMS.sha3-256), else its
+// name with SUMS (CRC32SUMS). A name that does not say the algorithm gets tagged lines.
+QString ListNameOf(TAlgorithm algorithm);
+
 // The verdicts of the rows listed from checksum files.
 struct TVerdictCounts {
     int OK = 0;
@@ -89,6 +94,11 @@ public:
     // The rows' digests are dropped and worked out anew (the one in progress abandoned); a listed
     // file found missing stays so. Ends a Stop. Cost O(rows).
     void HashAgain(const QList<int>& rows);
+    // The algorithms every row wants besides the chosen one, the listed rows and those added
+    // later: the window's extra digest columns. One left out is no longer asked of rows added
+    // later; listed rows still get it. Ends a Stop when one is new. Cost O(rows) for each new
+    // algorithm.
+    void WantAlso(TAlgorithmSet algorithms);
 
     // Files, the files below folders (walked on a thread of their own, then added in one insert;
     // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile).
@@ -133,6 +143,18 @@ public:
     // and FinishSave answers. Rows removed meanwhile are left out. A stopped list resumes, so
     // that the digests come. One save at a time.
     void Save(const QString& list, const QList<int>& rows);
+    // How a save of several algorithms is written.
+    enum TSaveForm {
+        // One list of tagged lines, each row's lines together in the algorithms' order.
+        OneList,
+        // One list per algorithm in the folder of the given name, named by ListNameOf; each is
+        // written as a save of its algorithm alone, and SaveEnded names the folder.
+        ListPerAlgorithm
+    };
+    // As above for the digests of these algorithms. One algorithm in OneList form is the save
+    // above.
+    void Save(const QString& list, const QList<int>& rows,
+              const std::vector<TAlgorithm>& algorithms, TSaveForm form);
     // The answer to SaveFailedRows: the list written without the rows that still have no digest,
     // or nothing written (the save cancelled).
     void FinishSave(bool leaveOutFailed);
@@ -181,6 +203,7 @@ private:
     TFileWorkSetup FWorkSetup;
     std::unique_ptr<TCVNFileThread> FWorker;
     TAlgorithm FChosen = TAlgorithm::MD5;
+    TAlgorithmSet FAlso;
     TRowId FLastRowId = 0;
     bool FStopped = false;
     bool FVerifying = false;
@@ -190,7 +213,8 @@ private:
         QString ShownName;
         std::filesystem::path List;
         std::vector<TRowId> Ids;
-        TAlgorithm Algorithm{};
+        std::vector<TAlgorithm> Algorithms;
+        TSaveForm Form = OneList;
         uint64_t Serial = 0;
         bool Checked = false;        // the worker answered the check of its rows
         bool Asking = false;         // SaveFailedRows awaits its answer

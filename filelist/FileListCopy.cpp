@@ -2,29 +2,48 @@
 
 #include "filelist/FileNameBytes.h"
 
+#include "sums/SumAlgorithms.h"
 #include "sums/SumLine.h"
 
 #include <algorithm>
 
+namespace {
+
+bool Complete(const TCopiedRow& row) {
+    return !row.Digests.isEmpty() &&
+           std::none_of(row.Digests.begin(), row.Digests.end(),
+                        [](const QString& digest) { return digest.isEmpty(); });
+}
+
+} // namespace
+
 QString DigestLines(const QList<TCopiedRow>& rows) {
     QString text;
     for (const TCopiedRow& row : rows)
-        if (!row.Digest.isEmpty())
-            text += row.Digest + u'\n';
+        if (Complete(row))
+            text += row.Digests.join(u'\t') + u'\n';
     return text;
 }
 
-QString ChecksumLines(const QList<TCopiedRow>& rows) {
+QString ChecksumLines(const QList<TCopiedRow>& rows, const std::vector<TAlgorithm>& algorithms) {
     std::string text;
-    for (const TCopiedRow& row : rows)
-        if (!row.Digest.isEmpty() && NameIsText(row.FileName))
-            text.append(SumLine(row.Digest.toStdString(), BytesOfName(row.FileName)))
+    for (const TCopiedRow& row : rows) {
+        if (!Complete(row) || !NameIsText(row.FileName))
+            continue;
+        const std::string name = BytesOfName(row.FileName);
+        for (std::size_t i = 0; i < algorithms.size() && i < std::size_t(row.Digests.size()); ++i) {
+            TSumLineStyle style;
+            if (algorithms.size() > 1)
+                style.Tag = SumTag(algorithms[i]);
+            text.append(SumLine(row.Digests[qsizetype(i)].toStdString(), name, style))
                 .append(1, '\n');
+        }
+    }
     return QString::fromStdString(text);
 }
 
 qsizetype RowsLeftOut(const QList<TCopiedRow>& rows, bool lines) {
     return std::count_if(rows.begin(), rows.end(), [lines](const TCopiedRow& row) {
-        return row.Digest.isEmpty() || (lines && !NameIsText(row.FileName));
+        return !Complete(row) || (lines && !NameIsText(row.FileName));
     });
 }

@@ -1,24 +1,33 @@
 #pragma once
 
+#include "hash/Algorithm.h"
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-// A row of the file list as its copy commands see it: the listed path and the digest of the chosen
-// algorithm in the chosen case (empty while it is missing).
+#include <vector>
+
+// A row of the file list as its copy commands see it: the listed path and its shown digests in
+// the chosen case, one per shown algorithm in the columns' order (empty while missing).
 struct TCopiedRow {
     QString FileName;
-    QString Digest;
+    QStringList Digests;
 };
 
-// The digests, one per line, each line ended by "\n"; rows without a digest are left out.
+// A line per row: its digests, separated by tabs (a spreadsheet takes each into a column of its
+// own), the line ended by "\n"; rows missing a digest are left out.
 QString DigestLines(const QList<TCopiedRow>& rows);
 
-// "DIGEST  NAME" lines, NAME the full path, in the format and escaping of the coreutils tools
-// (their check mode reads them back), each ended by "\n"; rows without a digest are left out,
-// and so are rows whose name is not text (bytes that are not UTF-8, see FileNameBytes.h), which
-// no text can carry: saving their checksums writes them. Names go as UTF-8, the coreutils'
-// encoding of names on every system.
-QString ChecksumLines(const QList<TCopiedRow>& rows);
+// Checksum lines with NAME the full path, in the format and escaping of the coreutils tools
+// (their check mode reads them back), each ended by "\n": for one algorithm "DIGEST  NAME", for
+// several one tagged line "TAG (NAME) = DIGEST" per algorithm, a row's lines together, since
+// untagged lines of several algorithms cannot be told apart (digests of 64 digits are SHA-256,
+// SHA3-256 or BLAKE3). `algorithms` are those of the rows' digests, in their order. Rows missing
+// a digest are left out, and so are rows whose name is not text (bytes that are not UTF-8, see
+// FileNameBytes.h), which no text can carry: saving their checksums writes them. Names go as
+// UTF-8, the coreutils' encoding of names on every system.
+QString ChecksumLines(const QList<TCopiedRow>& rows, const std::vector<TAlgorithm>& algorithms);
 
 // How many of the rows ChecksumLines (lines true) or DigestLines leaves out.
 qsizetype RowsLeftOut(const QList<TCopiedRow>& rows, bool lines);

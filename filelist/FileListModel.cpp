@@ -20,7 +20,7 @@ int TFileListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TFileListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + static_cast<int>(FExtra.size());
 }
 
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
@@ -43,11 +43,11 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
             return info->Status == TCVNInfo::StatusFailed && !info->FailureReason.isEmpty()
                        ? QVariant(info->FailureReason)
                        : QVariant();
-        case DigestColumn: {
-            const QString digest = ShownDigest(index.row());
-            return digest.isEmpty() ? QVariant() : digest;
-        }
         default:
+            if (const auto algorithm = AlgorithmOfColumn(index.column())) {
+                const QString digest = ShownDigest(index.row(), *algorithm);
+                return digest.isEmpty() ? QVariant() : digest;
+            }
             return {};
         }
     }
@@ -62,9 +62,9 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return ReadableName(ShownName(DistinctName(info->FileName)));
     case StatusColumn:
         return FStatusText ? FStatusText(*info) : QString();
-    case DigestColumn:
-        return ShownDigest(index.row());
     default:
+        if (const auto algorithm = AlgorithmOfColumn(index.column()))
+            return ShownDigest(index.row(), *algorithm);
         return QString();
     }
 }
@@ -75,19 +75,47 @@ void TFileListModel::ShowDigests(TAlgorithm algorithm, bool lowerCase) {
 }
 
 QString TFileListModel::ShownDigest(int row) const {
+    return ShownDigest(row, FShownAlgorithm);
+}
+
+QString TFileListModel::ShownDigest(int row, TAlgorithm algorithm) const {
     TCVNInfo* info = Info(row);
     // A digest whose file is being looked at may be stale: not shown until the answer.
     if (info == nullptr || info->CheckTicket != 0)
         return {};
-    const QString& digest = info->Digests[FShownAlgorithm];
+    const QString& digest = info->Digests[algorithm];
     return FLowerCase ? AsciiLowerCase(digest) : digest;
 }
 
+void TFileListModel::ShowExtraDigests(const std::vector<TAlgorithm>& algorithms) {
+    if (algorithms == FExtra)
+        return;
+    if (!FExtra.empty()) {
+        beginRemoveColumns({}, ColumnCount, ColumnCount + static_cast<int>(FExtra.size()) - 1);
+        FExtra.clear();
+        endRemoveColumns();
+    }
+    if (!algorithms.empty()) {
+        beginInsertColumns({}, ColumnCount, ColumnCount + static_cast<int>(algorithms.size()) - 1);
+        FExtra = algorithms;
+        endInsertColumns();
+    }
+}
+
+std::optional<TAlgorithm> TFileListModel::AlgorithmOfColumn(int column) const {
+    if (column == DigestColumn)
+        return FShownAlgorithm;
+    if (column > DigestColumn && column < columnCount())
+        return FExtra[static_cast<std::size_t>(column - ColumnCount)];
+    return std::nullopt;
+}
+
 QVariant TFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::DisplayRole)
-        return FCaptions[section];
+        return section < ColumnCount ? FCaptions[section]
+                                     : QString::fromUtf8(InfoOf(*AlgorithmOfColumn(section)).Title);
     if (role == Qt::TextAlignmentRole && section == NumberColumn)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
@@ -156,7 +184,7 @@ int TFileListModel::RowOfId(TRowId id) const {
 }
 
 void TFileListModel::StatusesChanged(int first, int last) {
-    emit dataChanged(index(first, StatusColumn), index(last, DigestColumn),
+    emit dataChanged(index(first, StatusColumn), index(last, columnCount() - 1),
                      {Qt::DisplayRole, Qt::ToolTipRole});
 }
 

@@ -9,17 +9,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 // The rows of the file list, one TCVNInfo each, in list order; the model owns the records. Used
 // on the window thread only. Number and file-name columns are derived from the row and its
 // record; the status column asks the window for the record's text; the digest column shows the
-// digest of one algorithm in one case, as the window chooses. The name's tooltip is the full
-// path, the digest's the whole digest, a failed status's the reason. A name that other rows
-// share shows as many of its folders as tell it apart (up to two, else its whole path), and
-// control characters in names show escaped. For screen readers, which get no tooltips, the
-// hidden first column holds the name, and the tooltips are the cells' accessible descriptions.
+// digest of one algorithm in one case, as the window chooses, and the extra digest columns after
+// it those of further algorithms, titled by the algorithm table. The name's tooltip is the full
+// path, a digest's the whole digest, a failed status's the reason. A name that other rows share
+// shows as many of its folders as tell it apart (up to two, else its whole path), and control
+// characters in names show escaped. For screen readers, which get no tooltips, the hidden first
+// column holds the name, and the tooltips are the cells' accessible descriptions.
 class TFileListModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -30,6 +32,7 @@ public:
         FileNameColumn,
         StatusColumn,
         DigestColumn,
+        // The extra digest columns follow: columnCount() counts them too.
         ColumnCount
     };
     explicit TFileListModel(QObject* parent = nullptr);
@@ -74,6 +77,17 @@ public:
     void ShowDigests(TAlgorithm algorithm, bool lowerCase);
     // The row's digest as the digest column shows it; empty while it is missing.
     QString ShownDigest(int row) const;
+    // The row's digest of the algorithm in the shown case; empty while it is missing.
+    QString ShownDigest(int row, TAlgorithm algorithm) const;
+
+    // The extra digest columns, one per algorithm in this order, after DigestColumn. Columns are
+    // removed and inserted, so a view keeps its rows, but a selection of whole rows must be made
+    // again to cover the new columns.
+    void ShowExtraDigests(const std::vector<TAlgorithm>& algorithms);
+    const std::vector<TAlgorithm>& ExtraDigests() const { return FExtra; }
+    // The algorithm whose digests the column shows (the digest column's or an extra one's); none
+    // for the other columns.
+    std::optional<TAlgorithm> AlgorithmOfColumn(int column) const;
 
     // The status texts (and with them the digests) or the numbers are to be shown anew.
     void StatusesChanged(int first, int last);
@@ -86,6 +100,7 @@ private:
     QStringList FCaptions;
     TAlgorithm FShownAlgorithm = TAlgorithm::MD5;
     bool FLowerCase = false;
+    std::vector<TAlgorithm> FExtra;
     std::vector<std::unique_ptr<TCVNInfo>> FRows;
     // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;

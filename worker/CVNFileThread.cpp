@@ -73,6 +73,9 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
             entry.Missing.Add(job.Algorithm);
             if (job.Expected)
                 entry.Missing.Add(*job.Expected);
+            for (const TAlgorithmInfo& row : Algorithms())
+                if (job.Also.Has(row.Id))
+                    entry.Missing.Add(row.Id);
         }
         FUnfinished += jobs.size();
         FStopped = false;

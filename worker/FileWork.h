@@ -86,7 +86,8 @@ struct TFileWorkSetup {
 };
 
 // A row to work on: its identity, its file, and the digest it wants; a row verifying a
-// checksum line wants its line's algorithm as well, and may want others from the same read.
+// checksum line wants its line's algorithm as well, and may want others from the same read; every
+// row the algorithms of the window's extra columns.
 struct TFileJob {
     TRowId Id;
     std::filesystem::path Path;

@@ -3,6 +3,7 @@
 #include "SettingsSandbox.h"
 #include "TestContent.h"
 #include "TestKeyring.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
 #include "filelist/FileListModel.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDropEvent>
@@ -29,6 +31,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -353,11 +356,11 @@ class TFileListTest : public QObject {
     }
 
     // Does what opens one of the window's file dialogs and answers it: the folder shown, the
-    // text typed into its name box as the user would, then accepted or refused. Whether the
-    // dialog showed.
+    // file type picked (its index, if any), the text typed into its name box as the user would,
+    // then accepted or refused. Whether the dialog showed.
     bool AnswerFileDialog(TCVNMainForm& form, QFileDialog* TCVNMainForm::*which,
                           const QString& folder, const QString& typed, bool accept,
-                          const std::function<void()>& open) {
+                          const std::function<void()>& open, int nameFilter = -1) {
         bool answered = false;
         QTimer answer;
         connect(&answer, &QTimer::timeout, &form, [&] {
@@ -367,6 +370,8 @@ class TFileListTest : public QObject {
             answer.stop();
             answered = true;
             fileDialog->setDirectory(folder);
+            if (nameFilter >= 0)
+                fileDialog->selectNameFilter(fileDialog->nameFilters().value(nameFilter));
             fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
             // accept() is public on QDialog only.
             QDialog* dialog = fileDialog;
@@ -1520,8 +1525,135 @@ private slots:
             QCOMPARE(form.FileAlgorithmHint->accessibleName(),
                      QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not this "
                                     "program's CRC32"));
-        // Only the current row's file was read again.
-        QCOMPARE(probe->CallsFor(file), 2);
+        // Only the current row's file was read again, for each other algorithm of the length.
+        int sameLength = 0;
+        for (const TAlgorithmInfo& row : Algorithms())
+            sameLength +=
+                row.WindowItem && row.WindowItem != algorithm && DigestTextLength(row.Id) == 8 ? 1
+                                                                                               : 0;
+        QCOMPARE(probe->CallsFor(file), 1 + sameLength);
+    }
+
+    // A pasted value that is not the chosen algorithm's digest of the current file is tried as
+    // every other algorithm of its length (computed for that file alone): the ones that match
+    // are named, and the link chooses one. A value no algorithm matches keeps the hint of its
+    // length's default.
+    void pastedValueNamesTheMatchingAlgorithms_data() {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("pastedItem"); // the referee's digest of that item, or -1
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("link");
+        QTest::newRow("SHA3-256, MD5 chosen") << 4 << 9 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA3-256, SHA-256 chosen") << 2 << 9 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA-256, SHA3-256 chosen") << 9 << 2 << "Matches this file's SHA-256" << 2;
+        QTest::newRow("BLAKE2b, SHA-512 chosen") << 3 << 12 << "Matches this file's BLAKE2b" << 12;
+        QTest::newRow("the chosen one's own") << 9 << 9 << QString() << -1;
+        QTest::newRow("no match") << 4 << -1 << "This is a SHA-256 value" << 2;
+    }
+
+    void pastedValueNamesTheMatchingAlgorithms() {
+        QFETCH(int, chosen);
+        QFETCH(int, pastedItem);
+        QFETCH(QString, hint);
+        QFETCH(int, link);
+        QSettings().setValue(QStringLiteral("Algorithm"), chosen);
+        TCVNMainForm form;
+        form.show();
+        const QByteArray content = "pasted";
+        Drop(form, {MakeFile(QStringLiteral("pasted"), content)});
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        form.FileComparisonEdit->setText(
+            pastedItem < 0 ? QString(64, u'a') : RefereeDigest(pastedItem, content).toLower());
+        QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
+        QTRY_COMPARE(form.FileAlgorithmHint->isVisible() ? form.FileAlgorithmHint->accessibleName()
+                                                         : QString(),
+                     hint);
+        if (link < 0)
+            return;
+        emit form.FileAlgorithmHint->linkActivated(QString::number(link));
+        const auto* more = form.findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+        QCOMPARE(link < 5 ? form.findChild<QRadioButton*>(
+                                    QStringLiteral("AlgorithmGroupItem%1").arg(link))
+                                ->isChecked()
+                          : more->currentData().toInt() == link,
+                 true);
+    }
+
+    // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in
+    // each, the selection kept; the chosen one is in the Hash column and not again. The ticks are
+    // remembered. A copy and both forms of Save hold every shown digest, and corvanth-sum -c
+    // reads them back.
+    void extraHashColumns() {
+        QDir(FDir.path()).mkpath(QStringLiteral("columns"));
+        const QList<QByteArray> contents = {"first", "second"};
+        QStringList paths;
+        for (int i = 0; i < contents.size(); ++i)
+            paths << MakeFile(QStringLiteral("columns/file%1").arg(i), contents[i]);
+        const auto checked = [&](const QString& list) {
+            QProcess sum;
+            sum.setWorkingDirectory(PathOf(QStringLiteral("columns")));
+            sum.start(QStringLiteral(CORVANTH_SUM_PATH), {QStringLiteral("-c"), list});
+            return sum.waitForFinished(60000) && sum.exitCode() == 0
+                       ? static_cast<int>(sum.readAllStandardOutput().count(": OK\n"))
+                       : -1;
+        };
+        const auto headers = [](const TCVNMainForm& form) {
+            QStringList titles;
+            for (int column = TFileListModel::ColumnCount; column < List(form)->columnCount();
+                 ++column)
+                titles << List(form)->headerData(column, Qt::Horizontal).toString();
+            return titles;
+        };
+        {
+            TCVNMainForm form;
+            ChooseAlgorithm(form, 2);
+            Drop(form, paths);
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+            for (TAlgorithm algorithm : {TAlgorithm::MD5, TAlgorithm::SHA1, TAlgorithm::SHA256})
+                QCOMPARE(form.AlgorithmColumnsMenu->EntryOf(algorithm)->isEnabled(),
+                         algorithm != TAlgorithm::SHA256);
+            form.AlgorithmColumnsMenu->EntryOf(TAlgorithm::MD5)->trigger();
+            form.AlgorithmColumnsMenu->EntryOf(TAlgorithm::SHA1)->trigger();
+            QCOMPARE(headers(form), QStringList({"SHA-1", "MD5"}));
+            QCOMPARE(SelectedRows(form), QList<int>({0, 1}));
+            QTRY_COMPARE(Statuses(form), Repeated(QStringLiteral("Done"), 2));
+            const int sha1 = TFileListModel::ColumnCount;
+            for (int row = 0; row < 2; ++row) {
+                QCOMPARE(Column(form, sha1)[row], RefereeDigest(1, contents[row]));
+                QCOMPARE(Column(form, sha1 + 1)[row], RefereeDigest(4, contents[row]));
+            }
+
+            form.FileListView->selectAll();
+            form.CopySumLinesItem->trigger();
+            QFile copied(PathOf(QStringLiteral("columns/copied")));
+            QVERIFY(copied.open(QIODevice::WriteOnly));
+            copied.write(QGuiApplication::clipboard()->text().toUtf8());
+            copied.close();
+            QCOMPARE(checked(QStringLiteral("copied")), 6);
+
+            form.FileListView->clearSelection();
+            QVERIFY(AnswerFileDialog(
+                form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("columns")),
+                QStringLiteral("ALL"), true, [&] { form.SaveChecksumsItem->trigger(); }, 0));
+            QTRY_VERIFY(QFile::exists(PathOf(QStringLiteral("columns/ALL"))));
+            QCOMPARE(checked(QStringLiteral("ALL")), 6);
+            QVERIFY(AnswerFileDialog(
+                form, &TCVNMainForm::SaveDialog, PathOf(QStringLiteral("columns")),
+                QStringLiteral("unused"), true, [&] { form.SaveChecksumsItem->trigger(); }, 1));
+            QTRY_VERIFY(QFile::exists(PathOf(QStringLiteral("columns/MD5SUMS"))));
+            for (const char* list : {"SHA256SUMS", "SHA1SUMS", "MD5SUMS"})
+                QCOMPARE(checked(QLatin1String(list)), 2);
+            QVERIFY(!QFile::exists(PathOf(QStringLiteral("columns/unused"))));
+
+            // MD5 chosen goes to the Hash column.
+            ChooseAlgorithm(form, 4);
+            QCOMPARE(headers(form), QStringList({"SHA-1"}));
+        }
+        TCVNMainForm again;
+        QCOMPARE(headers(again), QStringList({"SHA-1"}));
+        QVERIFY(again.AlgorithmColumnsMenu->EntryOf(TAlgorithm::MD5)->isChecked());
+        ChooseAlgorithm(again, 2);
+        QCOMPARE(headers(again), QStringList({"SHA-1", "MD5"}));
     }
 
     void shortcuts_data() {
@@ -1551,7 +1683,8 @@ private slots:
             << "result" << QKeySequence(Qt::CTRL | Qt::Key_C) << "edit";
     }
 
-    // Every entry of the context menu has its shortcut, and each key does its entry's work.
+    // Every entry of the context menu but the submenu has its shortcut, and each key does its
+    // entry's work.
     void shortcuts() {
         QFETCH(QString, focus);
         QFETCH(QKeySequence, keys);
@@ -1560,7 +1693,8 @@ private slots:
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup());
         for (const QAction* item : form.FileListMenu->actions())
-            QVERIFY2(item->isSeparator() || !item->shortcut().isEmpty(), qPrintable(item->text()));
+            QVERIFY2(item->isSeparator() || item->menu() != nullptr || !item->shortcut().isEmpty(),
+                     qPrintable(item->text()));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const QStringList paths = {MakeFile(QStringLiteral("key1"), "one"),

@@ -2,8 +2,10 @@
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
 #include "about/frmCVNAbout.h"
+#include "app/AlgorithmColumnsMenu.h"
 #include "app/HelpWindow.h"
 #include "app/WindowSettings.h"
+#include "filelist/FileListModel.h"
 #include "hash/Algorithm.h"
 #include "i18n/unitCVNLanguages.h"
 
@@ -198,6 +200,7 @@ private slots:
                                            "Copy &digests",
                                            "Open containing &folder",
                                            "&Save checksums...",
+                                           "Hash c&olumns",
                                            "&Hash again",
                                            "&Remove",
                                            "Stop",
@@ -532,6 +535,7 @@ private slots:
                               "&Werte kopieren",
                               "&Ordner zeigen",
                               "Prüfsummen s&ichern",
+                              "&Spalten",
                               "Neu &rechnen",
                               "Ent&fernen",
                               "Halt",
@@ -868,38 +872,88 @@ private slots:
         QCOMPARE(form.TextResultEdit->text(), RefereeDigest(3, "abc").toLower());
     }
 
+    // With extra Hash columns the digest columns share what the names leave: the list needs no
+    // scrolling, the names keep their part, and a digest cut short of its whole width is never
+    // narrower than another digest column.
+    void extraColumnsShareTheRoom_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("first size") << QSize();
+        QTest::newRow("wide") << QSize(1400, 500);
+    }
+
+    void extraColumnsShareTheRoom() {
+        QFETCH(QSize, size);
+        TCVNMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (size.isValid())
+            form.resize(size);
+        Item(&form, "AlgorithmGroup", 2)->click();
+        for (TAlgorithm algorithm : {TAlgorithm::SHA1, TAlgorithm::MD5, TAlgorithm::SHA512})
+            form.AlgorithmColumnsMenu->EntryOf(algorithm)->trigger();
+        const QHeaderView* header = form.FileListView->header();
+        QCOMPARE(header->count(), TFileListModel::ColumnCount + 3);
+        const int viewport = form.FileListView->viewport()->width();
+        QTRY_COMPARE(header->length(), viewport);
+        const int shared = viewport - 141;
+        QVERIFY(header->sectionSize(TFileListModel::FileNameColumn) >= std::min(shared / 2, 200));
+        const auto whole = [&](int column) {
+            const auto algorithm =
+                form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
+            const int digits = algorithm == QLatin1String("SHA-1")     ? 40
+                               : algorithm == QLatin1String("MD5")     ? 32
+                               : algorithm == QLatin1String("SHA-512") ? 128
+                                                                       : 64;
+            return form.FileListView->fontMetrics().horizontalAdvance(QString(digits, u'D'));
+        };
+        for (int cut = TFileListModel::DigestColumn; cut < header->count(); ++cut) {
+            if (header->sectionSize(cut) >= whole(cut))
+                continue;
+            for (int other = TFileListModel::DigestColumn; other < header->count(); ++other)
+                QVERIFY2(header->sectionSize(cut) >= header->sectionSize(other) - 1,
+                         qPrintable(QStringLiteral("%1 < %2").arg(cut).arg(other)));
+        }
+    }
+
     void damagedSettings_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QSize>("size");
+        // The extra Hash columns' titles.
+        QTest::addColumn<QStringList>("columns");
 
         const QSize created; // the first size
-        QTest::newRow("missing") << QByteArray() << created;
+        QTest::newRow("missing") << QByteArray() << created << QStringList();
         const char notText[] = "\x00\xFF[Gen\x01\x7F=\n\xC3\x28=[]]\x00";
-        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created;
+        QTest::newRow("not text") << QByteArray(notText, sizeof notText - 1) << created
+                                  << QStringList();
         QTest::newRow("values of the wrong kind or range")
             << QByteArray("[General]\nAlgorithm=SHA-512\nCase=7\nEncoding=-1\nPage=2\n"
                           "AddFolder=/no/such/folder\n"
+                          "Columns=nonsense,, Sha-1 ,md5,sha1x\n"
                           "[Window]\nLeft=x\nTop=10\nWidth=700\nHeight=1e3\nMaximized=3\n")
-            << created;
+            << created << QStringList{"SHA-1"};
         QTest::newRow("an algorithm item no algorithm has")
-            << QByteArray("[General]\nAlgorithm=99\n") << created;
+            << QByteArray("[General]\nAlgorithm=99\n") << created << QStringList();
         QTest::newRow("off every screen")
             << QByteArray("[Window]\nLeft=100000\nTop=-5000\nWidth=700\nHeight=400\n")
-            << QSize(700, 400);
+            << QSize(700, 400) << QStringList();
         QTest::newRow("below the screen's top edge")
-            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400);
+            << QByteArray("[Window]\nLeft=10\nTop=-30\nWidth=700\nHeight=400\n") << QSize(700, 400)
+            << QStringList();
         QTest::newRow("smaller than the minimum, beyond every screen")
-            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336);
+            << QByteArray("[Window]\nLeft=-1000\nTop=10\nWidth=20\nHeight=5\n") << QSize(400, 336)
+            << QStringList();
         QTest::newRow("overflowing numbers")
             << QByteArray("[Window]\nLeft=2147483647\nTop=2147483647\nWidth=2147483647\n"
                           "Height=99999999999999\n")
-            << created;
+            << created << QStringList();
     }
 
     // Defaults, and a window centred on the screen, whatever the file holds; never a crash.
     void damagedSettings() {
         QFETCH(QByteArray, content);
         QFETCH(QSize, size);
+        QFETCH(QStringList, columns);
 
         const QSize first = TCVNMainForm().size();
         const QString fileName = TSettingsSandbox::FileName();
@@ -916,6 +970,11 @@ private slots:
         QVERIFY(Item(&form, "EncodingGroup", 0)->isChecked());
         QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
         QVERIFY(!form.isMaximized());
+        QStringList titles;
+        for (int column = TFileListModel::ColumnCount;
+             column < form.FileListView->model()->columnCount(); ++column)
+            titles << form.FileListView->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(titles, columns);
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QSize expected =
             size.isValid() ? size.boundedTo(screen.size()).expandedTo(form.minimumSize()) : first;

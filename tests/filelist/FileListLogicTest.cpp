@@ -4,10 +4,14 @@
 #include "TestContent.h"
 #include "TestKeyring.h"
 #include "filelist/FileList.h"
+#include "filelist/FileListCopy.h"
 #include "filelist/FileListModel.h"
+#include "sums/SumAlgorithms.h"
+#include "sums/SumFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -111,6 +115,16 @@ struct THeldBatches {
         return setup;
     }
 };
+
+// A checksum file as corvanth-sum -c reads it: "ALGORITHM DIGEST NAME" per line, in its order.
+QStringList ReadBack(const QString& path) {
+    QStringList entries;
+    for (const TSumEntry& entry : ReadSumFile(QFile::encodeName(path).toStdString()).Entries)
+        entries << QString::fromUtf8(InfoOf(entry.Algorithm).Title) + u' ' +
+                       QString::fromStdString(entry.Digest).toUpper() + u' ' +
+                       QString::fromStdString(entry.Name);
+    return entries;
+}
 
 } // namespace
 
@@ -572,6 +586,110 @@ private slots:
         QVERIFY(tagged.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(tagged.readAll()),
                  "SHA256 (held) = " + RefereeDigest(2, "held").toLower() + "\n");
+    }
+
+    // Rows listed before the extra algorithms are wanted and rows added after both get them. A
+    // save of several algorithms waits for every digest and writes one tagged list, or one list
+    // per algorithm named from the table; each reads back as written.
+    void severalAlgorithmsSavedBothWays() {
+        TFileList list;
+        list.Choose(TAlgorithm::SHA256);
+        QDir(FDir.path()).mkpath(QStringLiteral("several"));
+        const QByteArray contents[] = {"before", "after"};
+        const QString before = MakeFile(QStringLiteral("several/before"), contents[0]);
+        list.AddFiles({before});
+        QTRY_VERIFY(AllDone(list));
+        TAlgorithmSet also;
+        also.Add(TAlgorithm::MD5);
+        also.Add(TAlgorithm::SHA1);
+        list.WantAlso(also);
+        QVERIFY(list.HasWork());
+        list.AddFiles({MakeFile(QStringLiteral("several/after name"), contents[1])});
+        QTRY_VERIFY(AllDone(list));
+
+        const std::vector<TAlgorithm> algorithms = {TAlgorithm::SHA256, TAlgorithm::MD5,
+                                                    TAlgorithm::SHA1};
+        const int refereeItems[] = {2, 4, 1};
+        const QString names[] = {QStringLiteral("before"), QStringLiteral("after name")};
+        QStringList expected;
+        std::map<TAlgorithm, QStringList> expectedOf;
+        for (int row = 0; row < 2; ++row)
+            for (std::size_t i = 0; i < algorithms.size(); ++i) {
+                const QString digest = RefereeDigest(refereeItems[i], contents[row]);
+                QCOMPARE(list.Info(row).Digests[algorithms[i]], digest);
+                const QString entry = QString::fromUtf8(InfoOf(algorithms[i]).Title) + u' ' +
+                                      digest + u' ' + names[row];
+                expected << entry;
+                expectedOf[algorithms[i]] << entry;
+            }
+
+        QSignalSpy ended(&list, &TFileList::SaveEnded);
+        const QString one = FDir.filePath(QStringLiteral("several/MD5SUMS"));
+        list.Save(one, {0, 1}, algorithms, TFileList::OneList);
+        QTRY_COMPARE(ended.size(), 1);
+        QCOMPARE(ended.last(), QVariantList({one, QString()}));
+        // Tagged, though the name says MD5: the lines of the others must not read as MD5.
+        QCOMPARE(ReadBack(one), expected);
+
+        const QString typed = FDir.filePath(QStringLiteral("several/typed"));
+        list.Save(typed, {0, 1}, algorithms, TFileList::ListPerAlgorithm);
+        QTRY_COMPARE(ended.size(), 2);
+        QCOMPARE(ended.last(), QVariantList({FDir.filePath(QStringLiteral("several")), QString()}));
+        QVERIFY(!QFile::exists(typed));
+        for (TAlgorithm algorithm : algorithms)
+            QCOMPARE(ReadBack(FDir.filePath(QStringLiteral("several/") + ListNameOf(algorithm))),
+                     expectedOf[algorithm]);
+        QFile plain(FDir.filePath(QStringLiteral("several/SHA256SUMS")));
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QVERIFY(plain.readAll().startsWith(RefereeDigest(2, contents[0]).toLower().toLatin1()));
+    }
+
+    // Each window algorithm's own list has a name of its own that reads back as it: one that
+    // says the algorithm, or one that says none (its lines then tagged), never another layout.
+    void listNamesPerAlgorithm() {
+        QSet<QString> seen;
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            if (!row.WindowItem)
+                continue;
+            const QString name = ListNameOf(row.Id);
+            QVERIFY2(!seen.contains(name), qPrintable(name));
+            seen << name;
+            const TSumFileHint hint = SumFileHintOfName(name.toStdString());
+            QVERIFY2(!hint.SFV && hint.Unsupported.empty(), qPrintable(name));
+            QVERIFY2(!hint.Algorithm || hint.Algorithm == row.Id, qPrintable(name));
+        }
+        QCOMPARE(ListNameOf(TAlgorithm::SHA256), QStringLiteral("SHA256SUMS"));
+    }
+
+    // Copied checksum lines of several algorithms are tagged, a row's lines together, and read
+    // back as written, escaped names included; of one algorithm they stay plain. Rows missing a
+    // digest are left out of both copies and counted.
+    void copiedLinesReadBack() {
+        const QString sha256 = RefereeDigest(2, "x");
+        const QString md5 = RefereeDigest(4, "x");
+        const QList<TCopiedRow> rows = {
+            {QStringLiteral("/d/two words"), {sha256, md5}},
+            {QStringLiteral("/d/new\nline"), {sha256, md5}},
+            {QStringLiteral("/d/waiting"), {sha256, QString()}},
+        };
+        const QString copied = FDir.filePath(QStringLiteral("copied"));
+        const auto readBack = [&](const QString& text) {
+            QFile file(copied);
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+                qFatal("cannot write the copy");
+            file.close();
+            return ReadBack(copied);
+        };
+        QCOMPARE(
+            readBack(ChecksumLines(rows, {TAlgorithm::SHA256, TAlgorithm::MD5})),
+            QStringList({"SHA-256 " + sha256 + " /d/two words", "MD5 " + md5 + " /d/two words",
+                         "SHA-256 " + sha256 + " /d/new\nline", "MD5 " + md5 + " /d/new\nline"}));
+        QCOMPARE(RowsLeftOut(rows, true), 1);
+
+        const QList<TCopiedRow> single = {{QStringLiteral("/d/a"), {sha256}}};
+        QCOMPARE(ChecksumLines(single, {TAlgorithm::SHA256}), sha256 + "  /d/a\n");
+        QCOMPARE(DigestLines(rows), sha256 + u'\t' + md5 + u'\n' + sha256 + u'\t' + md5 + u'\n');
+        QCOMPARE(RowsLeftOut(rows, false), 1);
     }
 
     // A row removed while its batch is hashed is told nothing more; the others are done.

@@ -126,7 +126,9 @@ void TResourcesTest::GermanTexts() {
                             "TextHintLabel.Caption",  "StatusWaiting",
                             "StatusCalculating",      "StatusDone",
                             "StatusFailed",           "StatusProgress",
-                            "StopButton.Hint",        "StopButton.ResumeHint"};
+                            "StopButton.Hint",        "StopButton.ResumeHint",
+                            "AlgorithmColumnsMenu",   "SaveOneList",
+                            "SaveListPerAlgorithm",   "SameLengthHint"};
     for (int i = 1; i <= 2; ++i)
         mainKeys << QString("Page#%1.Caption").arg(i) << QString("CaseGroup.Item#%1").arg(i);
     for (int i = 1; i <= 3; ++i)
