@@ -1248,8 +1248,20 @@ void TCVNMainForm::UpdateVerifySignature() {
     VerifySignatureLabel->setAccessibleName(text);
     VerifySignatureLabel->setToolTip(full.join(QLatin1Char('\n')));
     const TSignatureState state = shown->Signature.State;
-    if (state == TSignatureState::Bad)
-        WidenStatusColumn(); // for the rows' "(untrusted)"
+    if (state == TSignatureState::Bad) {
+        // Room for the rows' "(untrusted)", which must not be cut away.
+        TCVNInfo untrusted;
+        untrusted.ExpectedAlgorithm = TAlgorithm::MD5; // a mismatch, the longest verdict
+        untrusted.ExpectedDigest = QStringLiteral("0");
+        untrusted.Digests[TAlgorithm::MD5] = QStringLiteral("1");
+        untrusted.Untrusted = true;
+        const int wanted =
+            FileListView->fontMetrics().horizontalAdvance(StatusText(untrusted)) + 16;
+        if (FileListView->header()->sectionSize(TFileListModel::StatusColumn) < wanted) {
+            FileListView->header()->resizeSection(TFileListModel::StatusColumn, wanted);
+            FitDigestColumn();
+        }
+    }
     VerifySignatureLabel->setStyleSheet(
         shown->Checking                  ? QString()
         : state == TSignatureState::Bad  ? QStringLiteral("color: #B00000")

@@ -219,13 +219,12 @@ TListSignature CheckListSignature(TSignedList found) {
         VerifyOpenPGP(std::string_view(found.ListBytes)
                           .substr(found.BlockStart, found.BlockEnd - found.BlockStart),
                       {}, &plaintext, result);
-        if (result.State != TSignatureState::NotChecked) {
-            // The lines shown and checked must be the ones signed, whatever the text found.
-            if (plaintext != found.SignedText && result.State != TSignatureState::Bad) {
-                result.State = TSignatureState::Bad;
-                result.Reason = "the signed text is not the text of the list";
-            }
-            found.SignedText = std::move(plaintext);
+        // The lines shown and checked must be the ones GnuPG verified; of a bad block, they are
+        // the ones found, marked by the verdict.
+        if (result.State != TSignatureState::NotChecked && result.State != TSignatureState::Bad &&
+            plaintext != found.SignedText) {
+            result.State = TSignatureState::Bad;
+            result.Reason = "the signed text is not the text of the list";
         }
     } else if (found.SignedCopy) {
         TSignedList copy;

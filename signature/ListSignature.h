@@ -76,8 +76,9 @@ bool SignatureCheckBuilt();
 TSignedList FindListSignature(const std::filesystem::path& list);
 
 // Checks what FindListSignature found, running gpg through GPGME (tens of milliseconds; call it
-// off a window's thread). Never raises. For a clear-signed list, Found.SignedText becomes
-// GnuPG's verified plaintext; should it differ from the text found, the signature is Bad.
+// off a window's thread). Never raises. Of a clear-signed list (or a clear-signed copy beside
+// it), GnuPG's verified plaintext must be the text found, Found.SignedText (or the list), else
+// the signature is Bad.
 TListSignature CheckListSignature(TSignedList found);
 
 // Both of the above in one; raises as FindListSignature.
