@@ -18,8 +18,8 @@
 // Feed waits while none is free, so a slow engine holds back the reader instead of memory
 // growing. The threads start with the first full block: input of less than a block is hashed
 // on the caller's thread, without them. Without threads (threaded false) every engine is fed
-// on the caller's thread as the bytes come. Runtime cost: one copy of each byte, a lock per
-// block and engine.
+// on the caller's thread as the bytes come. Runtime cost: one copy of each byte (none for bytes
+// read straight into Space()), a lock per block and engine.
 class TDigestFanOut {
 public:
     // The engines stay the caller's and must outlive this object.

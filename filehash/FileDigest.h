@@ -60,7 +60,8 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
 // digests or one of part of the file; abandon and progress as there. One algorithm is read
 // exactly as DigestOfFile reads it; several are fed from one read, each on a thread of its own
 // where more than one core is usable (see TDigestFanOut), so that they take about the time of the
-// slowest alone, with one copy of each byte more.
+// slowest alone when the cores are free. The file is read straight into the blocks the engines
+// share; watched (abandon or progress given), through one copy more, in chunks of 64 KiB.
 TAlgorithmMap<std::string> DigestsOfFile(TAlgorithmSet algorithms,
                                          const std::filesystem::path& fileName,
                                          const std::atomic<bool>* abandon = nullptr,
