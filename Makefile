@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 30
 SOAK_SECONDS ?= 600
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
-	format windows windows-i686 windows-qt windows-gui test-windows package \
+	format windows windows-i686 windows-qt windows-gui test-windows test-windows-gui package \
 	package-windows package-windows-gui installer-windows test-installer-windows test-package
 
 all: configure
@@ -101,6 +101,13 @@ test-windows: windows windows-i686
 	scripts/test-windows build-windows
 
 # The window's tests for Windows, on Qt's offscreen platform under Wine.
+WINDOWS_GUI_TESTS = corvanth_window_tests corvanth_filelist_tests corvanth_filelist_lib_tests \
+	corvanth_about_tests corvanth_i18n_tests corvanth_worker_tests test_resources
+
+test-windows-gui: windows-gui
+	cmake --build build-windows-gui --target $(WINDOWS_GUI_TESTS)
+	scripts/test-windows build-windows-gui -L '^(window|i18n|resources)$$'
+
 # The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
 # the unpacked package.
 package: all

@@ -1,7 +1,7 @@
 # What a Windows program linked against the shared Qt needs beside it to start: Qt's DLLs, the
 # platform plugins (the screen's and the tests' offscreen one), the native style, and the mingw-w64
-# C++ runtime. Copied (stripped) next to the programs in the build folder, so they run there under
-# Wine, and installed with them for the portable zip.
+# C++ runtime; and Qt's translations. Copied (stripped) next to the programs in the build folder,
+# so they run there under Wine, and installed with them for the portable zip and the installer.
 set(plugin_targets Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin
     Qt6::QWindowsVistaStylePlugin)
 set(library_targets Qt6::Core Qt6::Gui Qt6::Widgets)
@@ -52,5 +52,25 @@ foreach(entry ${runtime_files})
     if(NOT name MATCHES "^(Qt6Test|qoffscreen)")
         install(FILES ${copy} DESTINATION ${CORVANTH_INSTALL_PROGRAMDIR}/${folder})
     endif()
+endforeach()
+
+# Qt's own texts (the dialogs' buttons, the edits' menus) in the window's languages: it looks for
+# them in translations/ beside itself, as no Qt is installed on the user's system. The .qm files
+# are the same on every system, so the host's serve.
+set(CORVANTH_QT_TRANSLATIONS ${QT_HOST_PATH}/share/qt6/translations CACHE PATH
+    "The folder of Qt's qtbase_*.qm translations")
+file(GLOB qt_translations ${CORVANTH_QT_TRANSLATIONS}/qtbase_*.qm)
+if(NOT qt_translations)
+    message(FATAL_ERROR "No qtbase_*.qm in ${CORVANTH_QT_TRANSLATIONS} (qt6-translations-l10n)")
+endif()
+foreach(source ${qt_translations})
+    get_filename_component(name ${source} NAME)
+    set(copy ${CORVANTH_PROGRAM_DIR}/translations/${name})
+    add_custom_command(OUTPUT ${copy}
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+        DEPENDS ${source}
+        VERBATIM)
+    list(APPEND copies ${copy})
+    install(FILES ${copy} DESTINATION ${CORVANTH_INSTALL_PROGRAMDIR}/translations)
 endforeach()
 add_custom_target(corvanth_windows_runtime ALL DEPENDS ${copies})
