@@ -194,6 +194,38 @@ void BM_DropFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_DropFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Back and forth between two algorithms already known for 100,000 real files, with the real
+// worker: from the click until the worker has found every file unchanged and the last row is
+// Done again. The window thread only asks; the worker looks at the files.
+void BM_ChooseAlgorithmChecked(benchmark::State& state) {
+    auto form = std::make_unique<TCVNMainForm>();
+    form->show();
+    auto* md5 = form->findChild<QRadioButton*>(QStringLiteral("AlgorithmGroupItem4"));
+    auto* sha1 = form->findChild<QRadioButton*>(QStringLiteral("AlgorithmGroupItem1"));
+    md5->click();
+    Drop(*form, {QUrl::fromLocalFile(FolderOfManyFiles())});
+    while (List(*form)->Count() < 100000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const TCVNInfo& last = *List(*form)->Info(99999);
+    const auto settle = [&] {
+        while (last.Status != TCVNInfo::StatusDone || last.CheckTicket != 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    settle();
+    sha1->click();
+    settle();
+    bool toMD5 = true;
+    for (auto _ : state) {
+        (toMD5 ? md5 : sha1)->click();
+        settle();
+        toMD5 = !toMD5;
+    }
+    if (last.Digests[TAlgorithm::MD5].isEmpty() || last.Digests[TAlgorithm::SHA1].isEmpty())
+        qFatal("a digest was lost");
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_ChooseAlgorithmChecked)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <numeric>
 #include <system_error>
 
 namespace {
@@ -110,19 +109,24 @@ void TFileList::SetStopped(bool stopped) {
 
 void TFileList::Choose(TAlgorithm algorithm) {
     FChosen = algorithm;
+    // Every row is checked, in one pass that also marks the rows.
+    uint64_t ticket = 0;
+    if (FWorker != nullptr) {
+        std::vector<TRowId> ids(static_cast<std::size_t>(Count()));
+        for (int row = 0; row < Count(); ++row)
+            ids[static_cast<std::size_t>(row)] = Info(row).Id;
+        FWorker->Want(algorithm);
+        ticket = FWorker->Check(std::move(ids));
+        FChecks[ticket] = {{}, {}, true};
+        SetStopped(false);
+    }
     for (int row = 0; row < Count(); ++row) {
         TCVNInfo& info = Info(row);
         info.Wanted.Add(algorithm);
+        info.CheckTicket = ticket;
         // A row that could not be read is tried again at once.
         RefreshInfoStatus(info);
     }
-    if (FWorker != nullptr) {
-        FWorker->Want(algorithm);
-        SetStopped(false);
-    }
-    QList<int> rows(Count());
-    std::iota(rows.begin(), rows.end(), 0);
-    Check(rows);
     FModel->StatusesChanged();
     emit ListChanged();
 }
@@ -143,7 +147,7 @@ void TFileList::Check(const QList<int>& rows, std::function<void()> then) {
         info.CheckTicket = ticket;
         RefreshInfoStatus(info);
     }
-    FChecks[ticket] = {std::move(ids), std::move(then)};
+    FChecks[ticket] = {std::move(ids), std::move(then), false};
     const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
     FModel->StatusesChanged(*first, *last);
 }
@@ -423,16 +427,23 @@ void TFileList::StoreEvents() {
             if (found == FChecks.end())
                 continue;
             // A later check of the same row answers for it.
+            const auto answer = [&](int row) {
+                TCVNInfo& info = Info(row);
+                if (info.CheckTicket != event.Id)
+                    return;
+                info.CheckTicket = 0;
+                // A row that failed meanwhile shows it.
+                if (info.Status != TCVNInfo::StatusFailed)
+                    RefreshInfoStatus(info);
+                first = std::min(first, row);
+                last = std::max(last, row);
+            };
+            if (found->second.AllRows)
+                for (int row = 0; row < Count(); ++row)
+                    answer(row);
             for (TRowId id : found->second.Ids)
-                if (const int row = FModel->RowOfId(id);
-                    row >= 0 && Info(row).CheckTicket == event.Id) {
-                    Info(row).CheckTicket = 0;
-                    // A row that failed meanwhile shows it.
-                    if (Info(row).Status != TCVNInfo::StatusFailed)
-                        RefreshInfoStatus(Info(row));
-                    first = std::min(first, row);
-                    last = std::max(last, row);
-                }
+                if (const int row = FModel->RowOfId(id); row >= 0)
+                    answer(row);
             if (found->second.Then)
                 checked.push_back(std::move(found->second.Then));
             FChecks.erase(found);

@@ -226,6 +226,7 @@ private:
     struct TPendingCheck {
         std::vector<TRowId> Ids;
         std::function<void()> Then;
+        bool AllRows; // of the whole list, the rows marked by their ticket (Ids empty)
     };
     // By the worker's ticket.
     std::map<uint64_t, TPendingCheck> FChecks;
