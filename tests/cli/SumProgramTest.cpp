@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <regex>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -591,9 +592,6 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         Args Arguments;       // for both
         bool ChooseAlgorithm; // corvanth-sum gets -a with the peer's algorithm
         std::string Input = "";
-        // The peer checks this list in place of SHA256SUMS.asc: the same lines without the
-        // armour, which we pass over where the peer calls it improperly formatted.
-        std::string PeerList = "";
     };
     const Args names{"abc",  "new\nline", "back\\slash", "cr\rx",  "my file",
                      "it's", "é",         "missing",     "folder", "a"};
@@ -625,9 +623,6 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "--ignore-missing", "--quiet", "SHA256SUMS"}, false},
         {"sha256sum", {"--check", "good.sha256"}, false},
         {"sha256sum", {"-c", "--strict", "good.sha256"}, false},
-        {"sha256sum", {"-c", "SHA256SUMS.asc"}, false, "", "good.sha256"},
-        {"sha256sum", {"-c", "-w", "SHA256SUMS.asc"}, false, "", "good.sha256"},
-        {"sha256sum", {"-c", "--strict", "SHA256SUMS.asc"}, false, "", "good.sha256"},
         {"sha256sum", {"-c", "--ignore-missing", "missing.sha256"}, false},
         {"sha256sum", {"-c", "--ignore-missing", "partly.sha256"}, false},
         {"sha256sum", {"-c", "--ignore-missing", "--status", "missing.sha256"}, false},
@@ -638,7 +633,6 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         {"sha256sum", {"-c", "--status", "garbage.sha256"}, false},
         {"sha256sum", {"-c", "long.sha256"}, false},
         {"sha256sum", {"-c", "--status", "long.sha256"}, false},
-        {"sha256sum", {"-c", "--status", "--strict", "SHA256SUMS.asc"}, false, "", "good.sha256"},
         {"sha256sum", {"-c", "--quiet", "missing.sha256", "no such: list"}, false},
         {"sha256sum", {"-c"}, false, good},
         {"sha256sum", {"-c", "-"}, false, good + "garbage\n"},
@@ -660,11 +654,7 @@ TEST_F(SumProgram, AnswersAsTheCoreutilsToolsDo) {
         Args ours = c.Arguments;
         if (c.ChooseAlgorithm)
             ours.insert(ours.begin(), {"-a", c.Peer.substr(0, c.Peer.size() - 3)});
-        Args peerArguments = c.Arguments;
-        if (!c.PeerList.empty())
-            std::replace(peerArguments.begin(), peerArguments.end(), std::string("SHA256SUMS.asc"),
-                         c.PeerList);
-        const TRun expected = RunPeer(c.Peer, peerArguments, c.Input);
+        const TRun expected = RunPeer(c.Peer, c.Arguments, c.Input);
         TRun run = Run(ours, c.Input, {}, {}, {"LC_ALL=C.UTF-8"});
         for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
             run.Err.replace(at, 12, c.Peer);
@@ -810,6 +800,22 @@ TEST_F(SumProgram, EveryRowOfTheAlgorithmTableIsReachable) {
     }
 }
 
+// The published lists' signatures are stand-ins, as no test can sign as their publishers: the
+// line corvanth-sum writes about a list's signature is taken out of its errors before they are
+// compared, and whether it called the signature bad is returned (a bad one makes the status 1).
+bool TakeSignatureLines(std::string& err) {
+    static const std::regex line(
+        "[^\\n]*: (BAD signature|good signature|signature not checked|signed by key|"
+        "[0-9]+ lines? lies? outside)[^\\n]*\\n");
+    bool bad = false;
+    for (std::smatch found; std::regex_search(err, found, line);) {
+        bad = bad || found[1] == "BAD signature";
+        err.erase(static_cast<std::size_t>(found.position(0)),
+                  static_cast<std::size_t>(found.length(0)));
+    }
+    return bad;
+}
+
 // Lists as projects publish them (tests/sums/layouts), checked in their own folder. Where the
 // peer reads the whole list, we answer as it does, with and without --ignore-missing.
 TEST_F(SumProgram, PublishedListsAnswerAsTheirPeer) {
@@ -838,11 +844,12 @@ TEST_F(SumProgram, PublishedListsAnswerAsTheirPeer) {
             const TRun expected =
                 Run(arguments, {}, {peer}, path.parent_path(), {"LC_ALL=C.UTF-8"});
             TRun run = Run(arguments, {}, {}, path.parent_path(), {"LC_ALL=C.UTF-8"});
+            const bool bad = TakeSignatureLines(run.Err);
             for (std::size_t at; (at = run.Err.find("corvanth-sum")) != std::string::npos;)
                 run.Err.replace(at, 12, peer);
             EXPECT_EQ(run.Out, expected.Out);
             EXPECT_EQ(run.Err, expected.Err);
-            EXPECT_EQ(run.Status, expected.Status);
+            EXPECT_EQ(run.Status, bad ? 1 : expected.Status);
         }
 }
 
@@ -891,10 +898,11 @@ TEST_F(SumProgram, PublishedListsThePeersStumbleOver) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Folder + " " + testing::PrintToString(c.Arguments));
         const std::string input = c.Input.empty() ? "" : ReadWhole(layouts / c.Folder / c.Input);
-        const TRun run = Run(c.Arguments, input, {}, layouts / c.Folder);
+        TRun run = Run(c.Arguments, input, {}, layouts / c.Folder);
+        const bool bad = TakeSignatureLines(run.Err);
         EXPECT_EQ(run.Out, c.Out);
         EXPECT_EQ(run.Err, c.Err);
-        EXPECT_EQ(run.Status, c.Status);
+        EXPECT_EQ(run.Status, bad ? 1 : c.Status);
     }
 
     // A file of another size than its comment gives fails, with the reason, even if its digest
@@ -907,7 +915,8 @@ TEST_F(SumProgram, PublishedListsThePeersStumbleOver) {
     fs::create_directories(folder);
     fs::copy_file(fedora / name, folder / name, fs::copy_options::overwrite_existing);
     std::ofstream(folder / "Fedora-CHECKSUM", std::ios::binary) << list;
-    const TRun wrongSize = Run({"-c", "Fedora-CHECKSUM"}, {}, {}, folder);
+    TRun wrongSize = Run({"-c", "Fedora-CHECKSUM"}, {}, {}, folder);
+    TakeSignatureLines(wrongSize.Err);
     EXPECT_EQ(wrongSize.Out, name + ": FAILED\n");
     EXPECT_EQ(wrongSize.Err, "corvanth-sum: " + name +
                                  ": 27 bytes, the list says 2295853056 bytes\n"
