@@ -1624,7 +1624,10 @@ private slots:
             }
 
             form.FileListView->selectAll();
+            QGuiApplication::clipboard()->clear();
             form.CopySumLinesItem->trigger();
+            // Copied once the worker has checked that the files are those their digests cover.
+            QTRY_VERIFY(!QGuiApplication::clipboard()->text().isEmpty());
             QFile copied(PathOf(QStringLiteral("columns/copied")));
             QVERIFY(copied.open(QIODevice::WriteOnly));
             copied.write(QGuiApplication::clipboard()->text().toUtf8());
