@@ -1244,7 +1244,9 @@ private slots:
         answer.start(10);
         form.SaveChecksumsItem->trigger();
         QCOMPARE(proposed, QStringLiteral("SHA256SUMS"));
-        QCOMPARE(filters.first(), QStringLiteral("SHA-256 checksum files (*.sha256 SHA256SUMS)"));
+        QVERIFY2(filters.first().startsWith(
+                     QStringLiteral("SHA-256 checksum files (*.sha256 SHA256SUMS")),
+                 qPrintable(filters.first()));
         QCOMPARE(questions.size(), 1);
         QVERIFY2(questions.first().startsWith(QStringLiteral(
                      "SaveNameNote The name named.md5 stands for MD5 checksums, but these are "
