@@ -975,9 +975,9 @@ QString TCVNMainForm::StatusText(const TCVNInfo& info) const {
         break;
     case TCVNInfo::VerdictMismatch:
         if (const std::optional<TAlgorithm> other = info.OtherMatch())
-            verdict = Translate(QStringLiteral("VerifyMismatchOther"),
-                                QStringLiteral("Mismatch (is %1)"))
-                          .arg(QString::fromUtf8(InfoOf(*other).Title));
+            verdict =
+                Translate(QStringLiteral("VerifyMismatchOther"), QStringLiteral("Mismatch (is %1)"))
+                    .arg(QString::fromUtf8(InfoOf(*other).Title));
         else
             verdict = Translate(QStringLiteral("VerifyMismatch"), QStringLiteral("Mismatch"));
         break;

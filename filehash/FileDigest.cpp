@@ -209,8 +209,8 @@ TFileDigests DigestsOfFileAsRead(TAlgorithmSet algorithms, const std::filesystem
     for (int attempt = 1;; ++attempt) {
         TFileStream stream(fileName, plan);
         TFileDigests digests;
-        digests.Texts = DigestsOfStream(algorithms, stream, abandon, progress, plan, bits,
-                                        UsableCores() > 1);
+        digests.Texts =
+            DigestsOfStream(algorithms, stream, abandon, progress, plan, bits, UsableCores() > 1);
         digests.Identity = stream.Identity();
         if (digests.Identity == stream.OpenedIdentity())
             return digests;

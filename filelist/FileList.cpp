@@ -340,8 +340,7 @@ void TFileList::VerifySumFile(const QString& name) {
         info->FileMissing = FileIsMissing(path);
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
-        else
-        {
+        else {
             TAlgorithmSet also = FAlso;
             for (const TAlgorithmInfo& row : Algorithms())
                 if (info->OtherAlgorithms.Has(row.Id))
@@ -678,10 +677,11 @@ void TFileList::GoOnSaving() {
     for (TRowId id : pending.Ids)
         if (const int row = FModel->RowOfId(id); row >= 0) {
             const TCVNInfo& info = Info(row);
-            const bool allKnown =
-                info.CheckTicket == 0 &&
-                std::none_of(pending.Algorithms.begin(), pending.Algorithms.end(),
-                             [&](TAlgorithm algorithm) { return info.Digests[algorithm].isEmpty(); });
+            const bool allKnown = info.CheckTicket == 0 &&
+                                  std::none_of(pending.Algorithms.begin(), pending.Algorithms.end(),
+                                               [&](TAlgorithm algorithm) {
+                                                   return info.Digests[algorithm].isEmpty();
+                                               });
             if (allKnown) {
                 infos.push_back(&info);
                 ++known;

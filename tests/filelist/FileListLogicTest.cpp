@@ -194,9 +194,7 @@ private slots:
         TFileWorkSetup idle;
         idle.ComputeBatch = {};
         idle.Compute = [](TAlgorithmSet, const std::filesystem::path&, const std::atomic<bool>*,
-                          TProgressSink*) -> TFileDigests {
-            throw std::runtime_error("no");
-        };
+                          TProgressSink*) -> TFileDigests { throw std::runtime_error("no"); };
         TFileList list(idle);
         list.Choose(TAlgorithm::SHA1);
         QSignalSpy added_(&list, &TFileList::RowsAdded);

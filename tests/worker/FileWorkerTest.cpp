@@ -345,24 +345,23 @@ TEST_F(FileWorker, DigestsOfAChangedFileAreDroppedAndWorkedOutAnew) {
     ChangeFile("2");
     const std::string checked = "checked " + std::to_string(FWorker->Check({1, 2, 7}));
     WaitFor("finished 2 MD5");
-    EXPECT_EQ(Log(),
-              (std::vector<std::string>{"changed 2", checked, "started 2 SHA1", "finished 2 SHA1",
-                                        "finished 2 MD5"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"changed 2", checked, "started 2 SHA1",
+                                               "finished 2 SHA1", "finished 2 MD5"}));
 
     FEvents.clear();
     ChangeFile("1");
     FWorker->Want(TAlgorithm::SHA256);
     WaitFor("finished 2 SHA256");
-    EXPECT_EQ(Log(), (std::vector<std::string>{"started 1 SHA256", "changed 1", "finished 1 SHA256",
-                                               "started 1 SHA1", "finished 1 SHA1", "finished 1 MD5",
-                                               "started 2 SHA256", "finished 2 SHA256"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"started 1 SHA256", "changed 1", "finished 1 SHA256",
+                                        "started 1 SHA1", "finished 1 SHA1", "finished 1 MD5",
+                                        "started 2 SHA256", "finished 2 SHA256"}));
 
     FEvents.clear();
     FWorker->Redo({2});
     WaitFor("finished 2 MD5");
-    EXPECT_EQ(Log(),
-              (std::vector<std::string>{"started 2 SHA1", "finished 2 SHA1", "finished 2 SHA256",
-                                        "finished 2 MD5"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"started 2 SHA1", "finished 2 SHA1",
+                                               "finished 2 SHA256", "finished 2 MD5"}));
     EXPECT_FALSE(FWorker->HasWork());
 }
 
