@@ -1250,13 +1250,7 @@ void TCVNMainForm::UpdateVerifySignature() {
     const TSignatureState state = shown->Signature.State;
     if (state == TSignatureState::Bad) {
         // Room for the rows' "(untrusted)", which must not be cut away.
-        TCVNInfo untrusted;
-        untrusted.ExpectedAlgorithm = TAlgorithm::MD5; // a mismatch, the longest verdict
-        untrusted.ExpectedDigest = QStringLiteral("0");
-        untrusted.Digests[TAlgorithm::MD5] = QStringLiteral("1");
-        untrusted.Untrusted = true;
-        const int wanted =
-            FileListView->fontMetrics().horizontalAdvance(StatusText(untrusted)) + 16;
+        const int wanted = RestingStatusWidth();
         if (FileListView->header()->sectionSize(TFileListModel::StatusColumn) < wanted) {
             FileListView->header()->resizeSection(TFileListModel::StatusColumn, wanted);
             FitDigestColumn();
@@ -1328,7 +1322,7 @@ void TCVNMainForm::WidenStatusColumn() {
                      99, 100, 1e-7);
     FileListView->header()->resizeSection(
         TFileListModel::StatusColumn,
-        std::max(StatusColumnWidth, FileListView->fontMetrics().horizontalAdvance(widest) + 16));
+        std::max(RestingStatusWidth(), FileListView->fontMetrics().horizontalAdvance(widest) + 16));
     FitDigestColumn();
 }
 
@@ -1681,12 +1675,27 @@ void TCVNMainForm::DeleteButtonClick() {
     FileListViewSelectItem(nullptr, -1, false);
 }
 
+int TCVNMainForm::RestingStatusWidth() const {
+    const std::vector<TSumListSignature>& lists = FileList->Signatures();
+    if (std::none_of(lists.begin(), lists.end(), [](const TSumListSignature& list) {
+            return !list.Checking && list.Signature.State == TSignatureState::Bad;
+        }))
+        return StatusColumnWidth;
+    TCVNInfo untrusted;
+    untrusted.ExpectedAlgorithm = TAlgorithm::MD5; // a mismatch, the longest verdict
+    untrusted.ExpectedDigest = QStringLiteral("0");
+    untrusted.Digests[TAlgorithm::MD5] = QStringLiteral("1");
+    untrusted.Untrusted = true;
+    return std::max(StatusColumnWidth,
+                    FileListView->fontMetrics().horizontalAdvance(StatusText(untrusted)) + 16);
+}
+
 void TCVNMainForm::SettleStatusColumn() {
     FStatusSettle->stop();
     if (!FStatusWidened)
         return;
     FStatusWidened = false;
-    FileListView->header()->resizeSection(TFileListModel::StatusColumn, StatusColumnWidth);
+    FileListView->header()->resizeSection(TFileListModel::StatusColumn, RestingStatusWidth());
     FitDigestColumn();
 }
 

@@ -226,6 +226,9 @@ private:
     // Room for the progress text; the file names give way until progress has ended.
     void WidenStatusColumn();
     void SettleStatusColumn();
+    // The status column's width without progress: room for "(untrusted)" while a verified
+    // list's signature is bad.
+    int RestingStatusWidth() const;
     void ShowStopped(bool stopped);
     void UpdateStopButton();
     void UpdateButtons();
