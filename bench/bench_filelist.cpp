@@ -115,14 +115,21 @@ BENCHMARK(BM_WorkerPasses)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Another algorithm for every listed file, all of them already done with the first.
-void BM_ChooseAlgorithm(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// A window listing `count` files, each done with the chosen algorithm and selected, as after a
+// drop.
+std::unique_ptr<TCVNMainForm> FormOfDoneRows(int count) {
     auto form = NewForm(InstantDigest);
     Drop(*form, ManyUrls(count));
     const TCVNInfo& last = *List(*form)->Info(count - 1);
     while (last.Status != TCVNInfo::StatusDone)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return form;
+}
+
+// Another algorithm for every listed file, all of them already done with the first.
+void BM_ChooseAlgorithm(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const auto form = FormOfDoneRows(count);
     auto* md5 = form->findChild<QRadioButton*>(QStringLiteral("AlgorithmGroupItem4"));
     auto* sha1 = form->findChild<QRadioButton*>(QStringLiteral("AlgorithmGroupItem1"));
     for (auto _ : state) {
@@ -140,11 +147,7 @@ BENCHMARK(BM_ChooseAlgorithm)->Arg(100000)->Unit(benchmark::kMillisecond);
 // much of the rows.
 void BM_TickColumn(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    auto form = NewForm(InstantDigest);
-    Drop(*form, ManyUrls(count));
-    const TCVNInfo& last = *List(*form)->Info(count - 1);
-    while (last.Status != TCVNInfo::StatusDone)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const auto form = FormOfDoneRows(count);
     QAction* sha1 = form->AlgorithmColumnsMenu->EntryOf(TAlgorithm::SHA1);
     for (auto _ : state) {
         sha1->trigger();
