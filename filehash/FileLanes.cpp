@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -165,10 +166,39 @@ TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TRea
     return outcomes;
 }
 
-TFileLanes& LanesOfThread(TAlgorithm algorithm) {
-    thread_local std::vector<std::unique_ptr<TFileLanes>> lanes;
-    for (const std::unique_ptr<TFileLanes>& each : lanes)
-        if (each->Algorithm() == algorithm)
-            return *each;
-    return *lanes.emplace_back(std::make_unique<TFileLanes>(algorithm));
+namespace {
+
+struct TLanesPool {
+    std::mutex Lock;
+    std::vector<std::unique_ptr<TFileLanes>> Idle;
+};
+
+TLanesPool& Pool() {
+    static TLanesPool pool;
+    return pool;
+}
+
+} // namespace
+
+TBorrowedLanes::TBorrowedLanes(TAlgorithm algorithm) {
+    {
+        TLanesPool& pool = Pool();
+        const std::lock_guard lock(pool.Lock);
+        const auto idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
+                                       [&](const std::unique_ptr<TFileLanes>& each) {
+                                           return each->Algorithm() == algorithm;
+                                       });
+        if (idle != pool.Idle.end()) {
+            FLanes = std::move(*idle);
+            pool.Idle.erase(idle);
+            return;
+        }
+    }
+    FLanes = std::make_unique<TFileLanes>(algorithm);
+}
+
+TBorrowedLanes::~TBorrowedLanes() {
+    TLanesPool& pool = Pool();
+    const std::lock_guard lock(pool.Lock);
+    pool.Idle.push_back(std::move(FLanes));
 }

@@ -61,6 +61,19 @@ private:
     std::vector<int64_t> FBufferUsed;   // the most of each ever filled, to wipe
 };
 
-// The calling thread's lanes for the algorithm (one that TFileLanes::Serve accepts), kept with
-// their buffers from call to call until the thread ends.
-TFileLanes& LanesOfThread(TAlgorithm algorithm);
+// Lanes for the algorithm (one that TFileLanes::Serve accepts), lent to their borrower alone and
+// kept with their buffers for the next one, whatever thread it runs on: the threads of a pass of
+// jobs end with it, and lanes that outlive them need no clean-up at thread exit. The pool holds
+// at most as many lanes of an algorithm as were ever borrowed at once. Cost: one lock each way.
+class TBorrowedLanes {
+public:
+    explicit TBorrowedLanes(TAlgorithm algorithm);
+    ~TBorrowedLanes();
+    TBorrowedLanes(const TBorrowedLanes&) = delete;
+    TBorrowedLanes& operator=(const TBorrowedLanes&) = delete;
+
+    TFileLanes* operator->() const { return FLanes.get(); }
+
+private:
+    std::unique_ptr<TFileLanes> FLanes;
+};

@@ -149,11 +149,11 @@ TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts)
         }
         TReadPlan plan = ReadPlanFor(algorithm);
         plan.ReadAhead = plan.ReadAhead && readAhead;
-        TFileLanes& lanes = LanesOfThread(algorithm);
-        const TLaneFill before = lanes.Fill();
-        std::vector<TFileLanes::TOutcome> results = lanes.DigestFiles(paths, plan);
-        counts.Used += lanes.Fill().Used - before.Used;
-        counts.Computed += lanes.Fill().Computed - before.Computed;
+        const TBorrowedLanes lanes(algorithm);
+        const TLaneFill before = lanes->Fill();
+        std::vector<TFileLanes::TOutcome> results = lanes->DigestFiles(paths, plan);
+        counts.Used += lanes->Fill().Used - before.Used;
+        counts.Computed += lanes->Fill().Computed - before.Computed;
         for (std::size_t i = 0; i < taken.size(); ++i) {
             THashOutcome& outcome = outcomes[taken[i]].emplace();
             if (!results[i].Error) {

@@ -33,7 +33,7 @@ std::vector<TFileLanes::TOutcome> DigestOfListedFiles(TAlgorithm algorithm,
     TReadPlan plan = ReadPlanFor(algorithm);
     plan.ReadAhead = false;
     if (TFileLanes::Serve(algorithm))
-        return LanesOfThread(algorithm).DigestFiles(files, plan, abandon);
+        return TBorrowedLanes(algorithm)->DigestFiles(files, plan, abandon);
     std::vector<TFileLanes::TOutcome> outcomes(files.size());
     for (std::size_t k = 0; k < files.size(); ++k)
         try {
