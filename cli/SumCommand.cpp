@@ -222,6 +222,10 @@ private:
         // signed text, or the list as its detached signature was checked against.
         TListSignature signature;
         if (!fromStandardInput) {
+            // GnuPG runs in a process of its own: what is written so far goes out first, so that
+            // no copy of an unwritten buffer can reach the output twice.
+            Out.flush();
+            Err.flush();
             try {
                 signature = CheckListSignature(PathOfArgument(operand));
             } catch (const std::system_error&) {

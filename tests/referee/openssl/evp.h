@@ -41,6 +41,16 @@ inline const EVP_MD* EVP_sha512() {
     static const EVP_MD md{BCRYPT_SHA512_ALGORITHM};
     return &md;
 }
+// Windows 11 24H2 has SHA-3 in CNG, under this name; no CNG has BLAKE2b. Where the system lacks
+// one, EVP_Digest fails, and the test comparing with it fails: the referee cannot answer there.
+inline const EVP_MD* EVP_sha3_256() {
+    static const EVP_MD md{L"SHA3-256"};
+    return &md;
+}
+inline const EVP_MD* EVP_blake2b512() {
+    static const EVP_MD md{L"BLAKE2b-512"};
+    return &md;
+}
 
 // 1 on success, 0 on failure, as libcrypto answers.
 inline int EVP_Digest(const void* data, std::size_t count, unsigned char* md, unsigned int* size,
