@@ -1185,7 +1185,10 @@ private slots:
                              MakeFile(QStringLiteral("names/x/y/z.txt"), "x"),
                              MakeFile(QStringLiteral("names/w/y/z.txt"), "w"),
                              MakeFile(QStringLiteral("names/solo.txt"), "solo")};
-        QStringList shown = {"a/setup.exe", "b/setup.exe", "x/y/z.txt", "w/y/z.txt", "solo.txt"};
+        QStringList shown;
+        for (const char* name :
+             {"a/setup.exe", "b/setup.exe", "x/y/z.txt", "w/y/z.txt", "solo.txt"})
+            shown << QDir::toNativeSeparators(QLatin1String(name));
 #ifndef _WIN32
         paths << MakeFile(QStringLiteral("names/new\nline\x01"), "n");
         shown << QStringLiteral("new\\nline\\x01");
