@@ -99,6 +99,16 @@ void ShowMatch(QLabel* image, const QLineEdit* comparison, const QLineEdit* resu
     image->setAccessibleName(verdicts[same ? 0 : 1]);
 }
 
+// The first ten line numbers, and "..." after them when there are more.
+QString ShownLineNumbers(const std::vector<std::uint64_t>& numbers) {
+    constexpr std::size_t Shown = 10;
+    QStringList lines;
+    for (std::size_t i = 0; i < numbers.size() && i < Shown; ++i)
+        lines << QString::number(numbers[i]);
+    return lines.join(QStringLiteral(", ")) +
+           (numbers.size() > Shown ? QStringLiteral(", ...") : QString());
+}
+
 } // namespace
 
 TCVNMainForm::TCVNMainForm(QWidget* parent, TFileWorkSetup work, TFormAnswers answers)
@@ -1092,30 +1102,16 @@ void TCVNMainForm::ShowSumFileNote(const TSumFileReport& report) {
         notes << Translate(QStringLiteral("VerifyNoLines"),
                            QStringLiteral("%1: no properly formatted checksum lines found."))
                      .arg(report.Name);
-    if (!report.Improper.empty()) {
-        QStringList lines;
-        for (const std::uint64_t line : report.Improper)
-            if (lines.size() < 10)
-                lines << QString::number(line);
+    if (!report.Improper.empty())
         notes << Translate(QStringLiteral("VerifyImproper"),
                            QStringLiteral("%1: improperly formatted lines were passed over "
                                           "(line %2)."))
-                     .arg(report.Name,
-                          lines.join(QStringLiteral(", ")) +
-                              (report.Improper.size() > 10 ? QStringLiteral(", ...") : QString()));
-    }
-    if (!report.Outside.empty()) {
-        QStringList lines;
-        for (const std::uint64_t line : report.Outside)
-            if (lines.size() < 10)
-                lines << QString::number(line);
+                     .arg(report.Name, ShownLineNumbers(report.Improper));
+    if (!report.Outside.empty())
         notes << Translate(QStringLiteral("VerifyOutside"),
                            QStringLiteral("%1: lines outside the signed text were not verified "
                                           "(line %2)."))
-                     .arg(report.Name,
-                          lines.join(QStringLiteral(", ")) +
-                              (report.Outside.size() > 10 ? QStringLiteral(", ...") : QString()));
-    }
+                     .arg(report.Name, ShownLineNumbers(report.Outside));
     if (report.ReadFailed)
         notes << Translate(QStringLiteral("VerifyReadFailed"),
                            QStringLiteral("%1 could not be read to its end; the lines before "

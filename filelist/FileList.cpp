@@ -327,26 +327,21 @@ void TFileList::VerifySumFile(const QString& name) {
         info->FileName = ShownPath(path);
         info->ExpectedAlgorithm = entry.Algorithm;
         info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
-        info->Wanted = FAlso;
         info->ExpectedSize = entry.Size;
         info->SumList = sumList;
+        info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
+        // The extra columns' and the other algorithms of the line's length come with the rest.
+        TAlgorithmSet also = FAlso;
+        also.Add(info->OtherAlgorithms);
+        info->Wanted = also;
         info->Wanted.Add(FChosen);
         info->Wanted.Add(entry.Algorithm);
-        info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
-        for (const TAlgorithmInfo& row : Algorithms())
-            if (info->OtherAlgorithms.Has(row.Id))
-                info->Wanted.Add(row.Id);
         // A file that is not there is reported, not tried again.
         info->FileMissing = FileIsMissing(path);
         if (info->FileMissing)
             info->Status = TCVNInfo::StatusDone;
-        else {
-            TAlgorithmSet also = FAlso;
-            for (const TAlgorithmInfo& row : Algorithms())
-                if (info->OtherAlgorithms.Has(row.Id))
-                    also.Add(row.Id);
+        else
             jobs.push_back({info->Id, path, FChosen, entry.Algorithm, also});
-        }
         records.push_back(std::move(info));
     }
     AddRecords(std::move(records), std::move(jobs));

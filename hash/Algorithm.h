@@ -132,6 +132,8 @@ public:
     static_assert(AlgorithmCount <= 32);
     bool Has(TAlgorithm algorithm) const { return (FBits & Bit(algorithm)) != 0; }
     void Add(TAlgorithm algorithm) { FBits |= Bit(algorithm); }
+    // Every member of the other set too.
+    void Add(TAlgorithmSet others) { FBits |= others.FBits; }
     void Remove(TAlgorithm algorithm) { FBits &= ~Bit(algorithm); }
     bool Empty() const { return FBits == 0; }
     // The member first in table order; none when empty.

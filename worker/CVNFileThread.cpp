@@ -73,9 +73,6 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
             entry.Missing.Add(job.Algorithm);
             if (job.Expected)
                 entry.Missing.Add(*job.Expected);
-            for (const TAlgorithmInfo& row : Algorithms())
-                if (job.Also.Has(row.Id))
-                    entry.Missing.Add(row.Id);
         }
         FUnfinished += jobs.size();
         FStopped = false;
@@ -189,9 +186,7 @@ uint64_t TCVNFileThread::Check(std::vector<TRowId> ids) {
 
 void TCVNFileThread::DropDigests(TEntry& entry, bool tell) {
     const bool wasFinished = entry.Missing.Empty();
-    for (const TAlgorithmInfo& row : Algorithms())
-        if (entry.Known.Has(row.Id))
-            entry.Missing.Add(row.Id);
+    entry.Missing.Add(entry.Known);
     entry.Known = {};
     entry.Identity = {};
     if (wasFinished && !entry.Missing.Empty())
