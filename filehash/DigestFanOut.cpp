@@ -1,6 +1,7 @@
 #include "filehash/DigestFanOut.h"
 
 #include "hash/DigUtil.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +9,8 @@
 
 TDigestFanOut::TDigestFanOut(std::vector<TDigestEngine*> engines, std::size_t blockSize,
                              int slotCount, bool threaded)
-    : FEngines(std::move(engines)), FBlockSize(blockSize), FThreaded(threaded) {
+    : FEngines(std::move(engines)), FBlockSize(blockSize), FThreaded(threaded),
+      FStates(FEngines.size()) {
     if (!FThreaded)
         return;
     FSlots.resize(static_cast<std::size_t>(std::max(slotCount, 2)));
@@ -59,17 +61,16 @@ void TDigestFanOut::Publish() {
     if (FThreads.empty()) {
         for (std::size_t k = 1; k < FSlots.size(); ++k)
             FSlots[k].Data = NewBlockBuffer(FBlockSize);
-        for (std::size_t k = 0; k < FEngines.size(); ++k)
-            FThreads.emplace_back([this, k] { Run(k); });
+        // The caller's thread is one of the cores' workers.
+        const std::size_t cores = std::max(UsableCores(), 2u) - 1;
+        for (std::size_t k = 0; k < std::min(cores, FEngines.size()); ++k)
+            FThreads.emplace_back([this] { Run(); });
     }
-    {
-        const std::lock_guard lock(FLock);
-        Current().Pending = static_cast<int>(FEngines.size());
-        ++FPublished;
-    }
-    FWork.notify_all();
     std::unique_lock lock(FLock);
-    FFree.wait(lock, [this] { return Current().Pending == 0; });
+    Current().Pending = static_cast<int>(FEngines.size());
+    ++FPublished;
+    FWork.notify_all();
+    HelpUntil(lock, [this] { return Current().Pending == 0; });
     Current().Fill = 0;
 }
 
@@ -86,7 +87,7 @@ void TDigestFanOut::Drain() {
     if (Current().Fill > 0)
         Publish();
     std::unique_lock lock(FLock);
-    FFree.wait(lock, [this] {
+    HelpUntil(lock, [this] {
         return std::all_of(FSlots.begin(), FSlots.end(),
                            [](const TSlot& slot) { return slot.Pending == 0; });
     });
@@ -94,28 +95,63 @@ void TDigestFanOut::Drain() {
         std::rethrow_exception(FError);
 }
 
-void TDigestFanOut::Run(std::size_t engine) {
-    bool failed = false;
+template <typename TDone>
+void TDigestFanOut::HelpUntil(std::unique_lock<std::mutex>& lock, TDone done) {
+    bool helped = false;
+    while (!done()) {
+        if (const std::optional<std::size_t> engine = NextEngine()) {
+            FeedNext(lock, *engine);
+            helped = true;
+        } else {
+            FFree.wait(lock);
+        }
+    }
+    // An engine this thread let go of may have blocks left, for a thread that found none.
+    if (helped)
+        FWork.notify_all();
+}
+
+std::optional<std::size_t> TDigestFanOut::NextEngine() const {
+    std::optional<std::size_t> next;
+    for (std::size_t k = 0; k < FStates.size(); ++k) {
+        const TEngineState& state = FStates[k];
+        if (!state.Busy && state.Fed < FPublished && (!next || state.Fed < FStates[*next].Fed))
+            next = k;
+    }
+    return next;
+}
+
+void TDigestFanOut::FeedNext(std::unique_lock<std::mutex>& lock, std::size_t engine) {
+    TEngineState& state = FStates[engine];
+    TSlot& slot = FSlots[state.Fed % FSlots.size()];
+    state.Busy = true;
+    if (!state.Failed) {
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            FEngines[engine]->Feed(slot.Data.get(), slot.Fill);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        state.Failed = error != nullptr;
+        if (state.Failed && !FError)
+            FError = error;
+    }
+    state.Busy = false;
+    ++state.Fed;
+    --slot.Pending;
+    // The caller waits for a free block, or for an engine to help with.
+    FFree.notify_one();
+}
+
+void TDigestFanOut::Run() {
     std::unique_lock lock(FLock);
-    for (uint64_t next = 0;; ++next) {
-        FWork.wait(lock, [&] { return FStop || FPublished > next; });
+    for (;;) {
+        std::optional<std::size_t> engine;
+        FWork.wait(lock, [&] { return FStop || (engine = NextEngine()); });
         if (FStop)
             return;
-        TSlot& slot = FSlots[next % FSlots.size()];
-        if (!failed) {
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                FEngines[engine]->Feed(slot.Data.get(), slot.Fill);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            failed = error != nullptr;
-            if (failed && !FError)
-                FError = error;
-        }
-        if (--slot.Pending == 0)
-            FFree.notify_one();
+        FeedNext(lock, *engine);
     }
 }

@@ -118,6 +118,29 @@ TEST_F(DigestsOfFileTest, AFailureOrAbandonMidReadFailsEveryDigest) {
     EXPECT_THROW(DigestsOfFile(set, FDir / "missing"), EFOpenError);
 }
 
+// Small blocks and few of them: the threads and the caller hand every engine over many times,
+// and each must still take its blocks whole and in order.
+TEST(DigestFanOut, EveryEngineTakesEveryBlockInOrder) {
+    const std::string bytes = RandomBytes((1 << 20) + 333, 9);
+    std::vector<std::unique_ptr<TDigestEngine>> engines;
+    std::vector<TDigestEngine*> fed;
+    for (const TAlgorithmInfo& row : Algorithms()) {
+        engines.push_back(row.Create(BitsOrDefault(row.Id, 0)));
+        fed.push_back(engines.back().get());
+    }
+    TDigestFanOut fanOut(fed, 4096, 3, true);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (std::size_t at = 0, piece = 1000; at < bytes.size(); at += piece, piece ^= 6000)
+        fanOut.Feed(data + at, std::min(piece, bytes.size() - at));
+    fanOut.Drain();
+    for (std::size_t k = 0; k < engines.size(); ++k) {
+        const TAlgorithmInfo& row = Algorithms()[k];
+        EXPECT_EQ(DigestText(*engines[k], BitsOrDefault(row.Id, 0)),
+                  DigestOfBuffer(row.Id, bytes.data(), bytes.size()))
+            << row.Name;
+    }
+}
+
 // An engine that fails after some bytes, as an outside library might.
 class TFailingEngine final : public TDigestEngine {
 public:
