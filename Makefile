@@ -8,6 +8,16 @@ CLANG_CC    ?= clang-14
 FUZZ_SECONDS ?= 30
 SOAK_SECONDS ?= 600
 
+# CI builds every configuration from a clean clone, and the Windows builds compile the engine
+# twice: ccache (installed by scripts/install-deps) compiles each file once. Paths are hashed
+# relative to the clone, and the Debug builds' working folder not at all, so that another clone
+# of the same sources hits too; their debug information may then name that clone's folder.
+# Looked for as each build is configured, after scripts/install-deps has run.
+CCACHE_FLAGS = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache \
+	-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
 	format windows windows-i686 windows-qt windows-gui test-windows test-windows-gui package \
 	package-windows package-windows-gui installer-windows test-installer-windows test-package
@@ -19,7 +29,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CCACHE_FLAGS) $(CMAKE_FLAGS)
 
 test: all
 	ctest --test-dir $(BUILD) $(CTEST_FLAGS)
@@ -30,13 +40,14 @@ test-portable: all
 
 test-sanitize: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=address,undefined \
+		$(CCACHE_FLAGS) \
 		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_C_COMPILER=$(CLANG_CC)
 	cmake --build build-asan
 	ctest --test-dir build-asan $(CTEST_FLAGS)
 
 # The window and its worker thread, and corvanth-sum's jobs, under ThreadSanitizer.
 test-tsan: deps
-	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=thread
+	cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANTH_SANITIZE=thread $(CCACHE_FLAGS)
 	cmake --build build-tsan
 	ctest --test-dir build-tsan $(CTEST_FLAGS) -L 'window|cli'
 
@@ -44,7 +55,7 @@ test-tsan: deps
 fuzz: deps
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_COMPILER=$(CLANG_CXX) -DCMAKE_C_COMPILER=$(CLANG_CC) -DCORVANTH_BUILD_FUZZERS=ON \
-		-DCORVANTH_SANITIZE=address,undefined
+		-DCORVANTH_SANITIZE=address,undefined $(CCACHE_FLAGS)
 	cmake --build build-fuzz --target corvanth-fuzzers
 	fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
 
@@ -67,11 +78,7 @@ bench: all
 # Windows: the engine, the platform layer, the checksum files, corvanth-sum.exe and their tests,
 # cross-built with mingw-w64 (no Qt for Windows here, so no window); the tests run under Wine.
 WINDOWS_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANTH_BUILD_GUI=OFF -DCORVANTH_BUILD_BENCH=OFF \
-	$(WINDOWS_CCACHE)
-# The Windows builds compile the engine twice for x86-64 (with and without the window) and CI
-# starts them from clean folders: ccache, where the machine has it, compiles each file once.
-WINDOWS_CCACHE = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache \
-	-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+	$(CCACHE_FLAGS)
 
 windows: deps
 	cmake -S . -B build-windows $(WINDOWS_FLAGS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
