@@ -11,11 +11,12 @@ namespace {
 constexpr std::size_t BlockSize = 128;
 
 #ifdef CORVANTH_X86_TIERS
+// The tier files are compiled with BMI2 as well, which the compiler may use for scalar steps.
 bool HasAVX512() {
-    return CpuFeatures().AVX512;
+    return CpuFeatures().AVX512 && CpuFeatures().BMI2;
 }
 bool HasAVX2() {
-    return CpuFeatures().AVX2;
+    return CpuFeatures().AVX2 && CpuFeatures().BMI2;
 }
 
 constexpr TKernelPath<TBlake2bCompress> AllBLAKE2b[] = {
