@@ -302,6 +302,26 @@ INSTANTIATE_TEST_SUITE_P(Engine, DigestEngines, testing::ValuesIn(AllCases()),
                              return info.param.Algorithm->Name + "_" + info.param.Path.Name;
                          });
 
+// The counter's high word only changes past 2^64 bytes, which no message here reaches: each
+// path's compression is started just below that, and must carry into it as the portable one does.
+TEST(BLAKE2bPaths, CounterCarriesIntoItsHighWord) {
+    const std::string blocks = RandomBytes(4 * 128, 64);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(blocks.data());
+    const auto compressed = [&](TBlake2bCompress compress) {
+        std::vector<uint64_t> state = {1, 2, 3, 4, 5, 6, 7, 8};
+        uint64_t counter[2] = {~uint64_t{0} - 200, 7};
+        compress(state.data(), counter, bytes, 3, 128, false);
+        compress(state.data(), counter, bytes + 3 * 128, 1, 100, true);
+        state.push_back(counter[0]);
+        state.push_back(counter[1]);
+        return state;
+    };
+    const std::vector<uint64_t> portable = compressed(BLAKE2bCompressPortable);
+    ASSERT_EQ(portable[9], 8u);
+    for (const auto& path : BLAKE2bDispatch().Paths())
+        EXPECT_EQ(compressed(path.Run), portable) << path.Name;
+}
+
 #ifndef _WIN32
 // b2sum, the tool whose lists users check, agrees with every path at the lengths libcrypto lacks,
 // for messages around the block and the final-block edge, fed in random runs.
