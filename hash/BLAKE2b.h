@@ -22,7 +22,7 @@ using TBlake2bCompress = void (*)(uint64_t* h, uint64_t* counter, const uint8_t*
 const TKernelDispatch<TBlake2bCompress>& BLAKE2bDispatch();
 
 // The compressions, one per instruction set, each compiled in a file of its own. On a Zen 4 the
-// vector ones take 0.75-0.85 of the portable one's time (corvanth-bench BLAKE2b-512/*/1048576),
+// vector ones take 0.77-0.87 of the portable one's time (corvanth-bench BLAKE2b-512/*/1048576),
 // the AVX-512 one 1-2 % less than AVX2's: one message is a single chain of dependent steps, so
 // they gain by keeping the diagonal turns off that chain (see Blake2bTierBody.h).
 void BLAKE2bCompressPortable(uint64_t* h, uint64_t* counter, const uint8_t* blocks,
