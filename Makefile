@@ -72,6 +72,7 @@ bench: all
 	$(BUILD)/bench/corvanth-bench-language 3
 	bench/memory $(BUILD)/bench/corvanth-bench
 	bench/compare $(BUILD)/corvanth-sum
+	bench/compare-kernels $(BUILD)/corvanth-sum
 	bench/compare-many $(BUILD)/corvanth-sum
 	bench/check-memory $(BUILD)/corvanth-sum
 

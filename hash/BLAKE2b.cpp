@@ -1,6 +1,7 @@
 #include "hash/BLAKE2b.h"
 
 #include "hash/Blake2bConstants.h"
+#include "hash/CpuFeatures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,8 +10,23 @@ namespace {
 
 constexpr std::size_t BlockSize = 128;
 
+#ifdef CORVANTH_X86_TIERS
+// The tier files are compiled with BMI2 as well, which the compiler may use for scalar steps.
+bool HasAVX512() {
+    return CpuFeatures().AVX512 && CpuFeatures().BMI2;
+}
+bool HasAVX2() {
+    return CpuFeatures().AVX2 && CpuFeatures().BMI2;
+}
+
+constexpr TKernelPath<TBlake2bCompress> AllBLAKE2b[] = {
+    {"avx512", BLAKE2bCompressAVX512, HasAVX512},
+    {"avx2", BLAKE2bCompressAVX2, HasAVX2},
+    {"portable", BLAKE2bCompressPortable, nullptr}};
+#else
 constexpr TKernelPath<TBlake2bCompress> AllBLAKE2b[] = {
     {"portable", BLAKE2bCompressPortable, nullptr}};
+#endif
 
 class TBLAKE2bEngine final : public TDigestEngine {
 public:

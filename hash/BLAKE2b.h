@@ -21,9 +21,17 @@ using TBlake2bCompress = void (*)(uint64_t* h, uint64_t* counter, const uint8_t*
 
 const TKernelDispatch<TBlake2bCompress>& BLAKE2bDispatch();
 
-// The compression of every CPU. Vector versions (the four columns of a round in 256-bit
-// registers, or each row in two 128-bit ones, with AVX-512's rotations) were measured 15-20 %
-// slower on a Zen 4: one message leaves them a chain of dependent steps, while the scalar code
-// keeps four integer units busy with four independent G functions.
+// The compressions, one per instruction set, each compiled in a file of its own. On a Zen 4 the
+// vector ones take 0.77-0.87 of the portable one's time (corvanth-bench BLAKE2b-512/*/1048576),
+// the AVX-512 one 1-2 % less than AVX2's: one message is a single chain of dependent steps, so
+// they gain by keeping the diagonal turns off that chain (see Blake2bTierBody.h).
 void BLAKE2bCompressPortable(uint64_t* h, uint64_t* counter, const uint8_t* blocks,
                              std::size_t count, uint64_t increment, bool last);
+#ifdef CORVANTH_X86_TIERS
+// A row of the state per 256-bit register, four G functions at once.
+void BLAKE2bCompressAVX2(uint64_t* h, uint64_t* counter, const uint8_t* blocks, std::size_t count,
+                         uint64_t increment, bool last);
+// As AVX2, with AVX-512VL's rotations and two-register permutations.
+void BLAKE2bCompressAVX512(uint64_t* h, uint64_t* counter, const uint8_t* blocks, std::size_t count,
+                           uint64_t increment, bool last);
+#endif

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -298,6 +301,57 @@ INSTANTIATE_TEST_SUITE_P(Engine, DigestEngines, testing::ValuesIn(AllCases()),
                          [](const testing::TestParamInfo<TEngineCase>& info) {
                              return info.param.Algorithm->Name + "_" + info.param.Path.Name;
                          });
+
+// The counter's high word only changes past 2^64 bytes, which no message here reaches: each
+// path's compression is started just below that, and must carry into it as the portable one does.
+TEST(BLAKE2bPaths, CounterCarriesIntoItsHighWord) {
+    const std::string blocks = RandomBytes(4 * 128, 64);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(blocks.data());
+    const auto compressed = [&](TBlake2bCompress compress) {
+        std::vector<uint64_t> state = {1, 2, 3, 4, 5, 6, 7, 8};
+        uint64_t counter[2] = {~uint64_t{0} - 200, 7};
+        compress(state.data(), counter, bytes, 3, 128, false);
+        compress(state.data(), counter, bytes + 3 * 128, 1, 100, true);
+        state.push_back(counter[0]);
+        state.push_back(counter[1]);
+        return state;
+    };
+    const std::vector<uint64_t> portable = compressed(BLAKE2bCompressPortable);
+    ASSERT_EQ(portable[9], 8u);
+    for (const auto& path : BLAKE2bDispatch().Paths())
+        EXPECT_EQ(compressed(path.Run), portable) << path.Name;
+}
+
+#ifndef _WIN32
+// b2sum, the tool whose lists users check, agrees with every path at the lengths libcrypto lacks,
+// for messages around the block and the final-block edge, fed in random runs.
+TEST(BLAKE2bPaths, EveryPathAgreesWithB2sum) {
+    if (!PeerInstalled("b2sum"))
+        GTEST_SKIP() << "b2sum is not installed";
+    const auto file =
+        std::filesystem::temp_directory_path() / ("corvanth-blake2b-" + std::to_string(::getpid()));
+    std::mt19937 random(2);
+    for (const std::size_t length : {0, 1, 127, 128, 129, 256, 257, 100003}) {
+        const std::string message = RandomBytes(length, static_cast<unsigned>(length) + 2);
+        std::ofstream(file, std::ios::binary) << message;
+        for (const int bits : {8, 256, 264, 512}) {
+            std::string expected =
+                PeerLine("b2sum -l " + std::to_string(bits) + " " + file.string());
+            expected = expected.substr(0, expected.find(' '));
+            ASSERT_EQ(expected.size(), static_cast<std::size_t>(bits / 4));
+            std::transform(expected.begin(), expected.end(), expected.begin(),
+                           [](char c) { return static_cast<char>(std::toupper(c)); });
+            const TAlgorithm algorithm{"BLAKE2b", NewBLAKE2b, bits, 128, {}, {}, {}};
+            for (const TPath& path : KernelPaths(BLAKE2bDispatch())) {
+                const auto selected = path.Select();
+                EXPECT_EQ(DigestInRuns(algorithm, message, random, 200), expected)
+                    << path.Name << ", " << bits << " bits, length " << length;
+            }
+        }
+    }
+    std::filesystem::remove(file);
+}
+#endif
 
 // CRC-32C on each of CRC.h's paths, through its own records, against the bit-by-bit model.
 TEST(CRC32CPaths, EveryPathGivesTheBitwiseRegister) {
