@@ -90,6 +90,30 @@ private:
     std::optional<TDigestFanOut> FFanOut; // goes before the engines it feeds
 };
 
+// The whole parts (TDigestEngine::ReadPart) of an unwatched file below its opened size, read and
+// hashed by the engine's own threads, where it reads by itself and the plan allows helper
+// threads; returns where they end, 0 where it does not read them. A file too short for a few
+// parts per core gains nothing from the threads.
+int64_t FeedParts(TDigestEngine& digest, TFileStream& stream, const TReadPlan& plan) {
+    const auto part = static_cast<int64_t>(digest.ReadPart());
+    if (part == 0 || !plan.ReadAhead || UsableCores() < 2 ||
+        stream.OpenedSize() < 4 * part * UsableCores())
+        return 0;
+    const int64_t end = stream.OpenedSize() / part * part;
+    digest.FeedReads(
+        static_cast<uint64_t>(end), [&](uint64_t offset, uint8_t* buffer, std::size_t count) {
+            // A part comes whole: a file that ends before its opened size shrank while it was read.
+            for (std::size_t done = 0; done < count;) {
+                const int64_t n = stream.ReadAt(buffer + done, static_cast<int64_t>(count - done),
+                                                static_cast<int64_t>(offset + done));
+                if (n == 0)
+                    throw EReadError();
+                done += static_cast<std::size_t>(n);
+            }
+        });
+    return end;
+}
+
 } // namespace
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
@@ -124,9 +148,11 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
     const bool watched = abandon != nullptr || progress != nullptr;
     for (int attempt = 1;; ++attempt) {
         TFileStream stream(fileName, plan);
-        TFileReadToEnd toEnd(stream);
         const std::unique_ptr<TDigestEngine> digest = row.Create(bits);
-        FeedToEnd(*digest, toEnd, 0, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
+        const int64_t start = watched ? 0 : FeedParts(*digest, stream, plan);
+        stream.Seek(start);
+        TFileReadToEnd toEnd(stream);
+        FeedToEnd(*digest, toEnd, start, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
                   progress);
         const TFileIdentity after = stream.Identity();
         if (after == stream.OpenedIdentity())

@@ -4,12 +4,15 @@
 #include "HashTestSupport.h"
 #include "filehash/HashInputs.h"
 #include "filehash/HashStream.h"
+#include "hash/BLAKE3Digest.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
+#include "platform/Processors.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -66,6 +69,31 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
         EXPECT_EQ(DigestOfFile(TAlgorithm::CRC32, file), CRCHex(bytes));
         EXPECT_EQ(DigestOfFile(TAlgorithm::MD5, file),
                   OpenSSLHex(EVP_md5(), bytes.data(), bytes.size()));
+    }
+}
+
+// BLAKE3 reads a large file's whole parts on its own threads, up to the size the file reported
+// at the open, and the rest as the other engines do; watched work and plans without helper
+// threads keep the one read loop. Around the size where the parts begin, and their ends.
+TEST_F(FileDigest, BLAKE3ReadsLargeFilesInPartsOnItsThreads) {
+    const std::size_t part = BLAKE3ReadPart;
+    const std::size_t first = 4 * part * UsableCores();
+    const TReadPlan plan = ReadPlanFor(TAlgorithm::BLAKE3);
+    ASSERT_TRUE(plan.ReadAhead);
+    std::atomic<bool> abandon{false};
+    for (const std::size_t length : {first - 1, first, first + 1, first + 3 * part + 777}) {
+        const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
+        const std::filesystem::path file = Write("large.bin", bytes);
+        const std::string expected = DigestOfBuffer(TAlgorithm::BLAKE3, bytes.data(), length);
+        EXPECT_EQ(DigestOfFile(TAlgorithm::BLAKE3, file), expected) << length;
+        EXPECT_EQ(DigestOfFileWithPlan(TAlgorithm::BLAKE3, file, nullptr, nullptr, plan, 1024),
+                  DigestOfBuffer(TAlgorithm::BLAKE3, bytes.data(), length, 1024))
+            << length;
+        EXPECT_EQ(DigestOfFile(TAlgorithm::BLAKE3, file, &abandon), expected) << length;
+        EXPECT_EQ(DigestOfFileWithPlan(TAlgorithm::BLAKE3, file, nullptr, nullptr,
+                                       TReadPlan{plan.BlockSize, false, plan.SlotCount}),
+                  expected)
+            << length;
     }
 }
 
