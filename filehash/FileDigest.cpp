@@ -114,7 +114,11 @@ int64_t FeedParts(TDigestEngine& digest, TFileStream& stream, const TReadPlan& p
                   const std::atomic<bool>* abandon, TProgressSink* progress) {
     const auto part = static_cast<int64_t>(digest.ReadPart());
     const int64_t size = stream.OpenedSize();
-    if (part == 0 || !plan.ReadAhead || UsableCores() < 2 || size < 4 * part * UsableCores())
+    // The size first: asking for the cores costs a system call, once per small file.
+    if (part == 0 || !plan.ReadAhead || size < 8 * part)
+        return 0;
+    const auto cores = static_cast<int64_t>(UsableCores());
+    if (cores < 2 || size < 4 * part * cores)
         return 0;
     const int64_t end = size / part * part;
     const auto abandoned = [abandon] {
