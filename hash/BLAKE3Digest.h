@@ -8,8 +8,9 @@
 // BLAKE3MaxBits (256 is the usual digest); other values throw EDigException. Runs of at least
 // BLAKE3ParallelFeed bytes are split into subtrees hashed on a small process-wide pool of
 // threads (one per processor, the caller among them), which the first such run starts; smaller
-// runs are hashed on the caller's thread only. FeedReads reads and hashes on the same pool.
-// Runtime cost O(length).
+// runs are hashed on the caller's thread only. FeedReads reads and hashes on the same pool, into
+// a buffer of BLAKE3ReadPart per thread of it that the engine keeps until it goes. Runtime cost
+// O(length).
 std::unique_ptr<TDigestEngine> NewBLAKE3(int bits);
 
 inline constexpr int BLAKE3DefaultBits = 256;
