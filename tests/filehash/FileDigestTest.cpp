@@ -121,6 +121,22 @@ TEST_F(FileDigest, BLAKE3ReadsLargeFilesInPartsOnItsThreads) {
         EXPECT_THROW(DigestOfFile(TAlgorithm::BLAKE3, file, &abandon, &stopping), EDigestAbandoned);
         EXPECT_EQ(stopping.Reports.back(), (std::array<int64_t, 3>{0, size, size}));
     }
+
+    // A file cut short while its parts are read fails; it is never the digest of a part.
+    class TCuttingSink : public TProgressSink {
+    public:
+        explicit TCuttingSink(std::filesystem::path file) : FFile(std::move(file)) {}
+        void Report(int64_t, int64_t, int64_t current) override {
+            if (current == 0)
+                std::filesystem::resize_file(FFile, BLAKE3ReadPart);
+        }
+
+    private:
+        std::filesystem::path FFile;
+    };
+    const std::filesystem::path file = Write("cut.bin", RandomBytes(2 * first, 8));
+    TCuttingSink cutting(file);
+    EXPECT_THROW(DigestOfFile(TAlgorithm::BLAKE3, file, nullptr, &cutting), EReadError);
 }
 
 // A digest covers one state of its file: a file changed between the open and the end of the read
