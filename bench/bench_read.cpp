@@ -3,7 +3,13 @@
 // read plan. Wall time, and the CPU time of the whole process (both threads).
 //   CORVANTH_BENCH_FILE=/tmp/corvanth-bench-1GiB.bin (written by bench/compare-many)
 //   corvanth-bench --benchmark_filter=FileRead
+// BLAKE3 of the same file as corvanth-sum hashes it (its parts read and hashed on the engine's
+// threads), and through the one read loop: 4 MiB blocks read ahead and spread over the threads
+// ("BLAKE3File/parts:0"), as before the parts were read by the engine.
+//   corvanth-bench --benchmark_filter=BLAKE3File
 
+#include "filehash/FileDigest.h"
+#include "hash/BLAKE3Digest.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
 #include "io/DigStream.h"
@@ -57,6 +63,41 @@ void FileRead(benchmark::State& state) {
 BENCHMARK(FileRead)
     ->ArgNames({"KiB", "ahead", "sha256"})
     ->ArgsProduct({{128, 256, 512, 1024, 2048}, {0, 1}, {0, 1}})
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// range(0): 1 for the engine's parts, 0 for the read loop alone.
+void BLAKE3File(benchmark::State& state) {
+    const std::string name = BenchFile();
+    std::error_code error;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(name, error));
+    if (error) {
+        state.SkipWithError(("no file " + name).c_str());
+        return;
+    }
+    const TReadPlan plan = ReadPlanFor(TAlgorithm::BLAKE3);
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            benchmark::DoNotOptimize(
+                DigestOfFileWithPlan(TAlgorithm::BLAKE3, name, nullptr, nullptr, plan));
+        } else {
+            // The one read loop alone: 4 MiB blocks read ahead, each spread over the engine's
+            // threads.
+            TFileStream stream(name, plan);
+            TFileReadToEnd reader(stream);
+            const auto digest = InfoOf(TAlgorithm::BLAKE3).Create(BLAKE3DefaultBits);
+            FeedToEnd(*digest, reader, 0, plan.BlockSize, nullptr, nullptr);
+            benchmark::DoNotOptimize(DigestText(*digest, BLAKE3DefaultBits));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+BENCHMARK(BLAKE3File)
+    ->ArgNames({"parts"})
+    ->Arg(1)
+    ->Arg(0)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);

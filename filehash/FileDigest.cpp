@@ -90,6 +90,76 @@ private:
     std::optional<TDigestFanOut> FFanOut; // goes before the engines it feeds
 };
 
+// Parts read by an engine's threads between two looks at abandon and progress: a few
+// milliseconds of work.
+constexpr int64_t PartsWindow = int64_t{32} << 20;
+
+// Tells the sink positions counted from the file's start, for a read loop that begins where the
+// parts end.
+class TFromFileStart final : public TProgressSink {
+public:
+    explicit TFromFileStart(TProgressSink& sink) : FSink(sink) {}
+    void Report(int64_t, int64_t end, int64_t current) override { FSink.Report(0, end, current); }
+
+private:
+    TProgressSink& FSink;
+};
+
+// The whole parts (TDigestEngine::ReadPart) of a file below its opened size, read and hashed by
+// the engine's own threads where it reads by itself and the plan allows helper threads; returns
+// where they end, 0 where it does not read them. A file too short for a few parts per core gains
+// nothing from the threads. abandon is looked at before each part, the sink told before each
+// window of parts, and on a failure told the end.
+int64_t FeedParts(TDigestEngine& digest, TFileStream& stream, const TReadPlan& plan,
+                  const std::atomic<bool>* abandon, TProgressSink* progress) {
+    const auto part = static_cast<int64_t>(digest.ReadPart());
+    const int64_t size = stream.OpenedSize();
+    // The size first: asking for the cores costs a system call, once per small file.
+    if (part == 0 || !plan.ReadAhead || size < 8 * part)
+        return 0;
+    const auto cores = static_cast<int64_t>(UsableCores());
+    if (cores < 2 || size < 4 * part * cores)
+        return 0;
+    const int64_t end = size / part * part;
+    const auto abandoned = [abandon] {
+        return abandon != nullptr && abandon->load(std::memory_order_relaxed);
+    };
+    try {
+        for (int64_t position = 0; position < end; position += PartsWindow) {
+            if (abandoned())
+                throw EDigestAbandoned();
+            if (progress != nullptr)
+                progress->Report(0, size, position);
+            const int64_t length = std::min(PartsWindow, end - position);
+            digest.FeedReads(static_cast<uint64_t>(length), [&](uint64_t offset, uint8_t* buffer,
+                                                                std::size_t count) {
+                if (abandoned())
+                    throw EDigestAbandoned();
+                const int64_t at = position + static_cast<int64_t>(offset);
+                // A part comes whole: a file that ends before its opened size shrank while it
+                // was read.
+                for (std::size_t done = 0; done < count;) {
+                    const int64_t n =
+                        stream.ReadAt(buffer + done, static_cast<int64_t>(count - done),
+                                      at + static_cast<int64_t>(done));
+                    if (n == 0)
+                        throw EReadError();
+                    done += static_cast<std::size_t>(n);
+                }
+            });
+        }
+    } catch (...) {
+        if (progress != nullptr) {
+            try {
+                progress->Report(0, size, size);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    return end;
+}
+
 } // namespace
 
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
@@ -119,15 +189,21 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
                                const TReadPlan& plan, int bits) {
     const TAlgorithmInfo& row = InfoOf(algorithm);
     bits = BitsOrDefault(algorithm, bits);
-    // Watched work is told and asked once per 64 KiB at most; unwatched work takes each block
-    // whole, where the stream holds it.
+    // Watched work is told and asked once per 64 KiB at most (or per window of parts read by
+    // the engine's threads); unwatched work takes each block whole, where the stream holds it.
     const bool watched = abandon != nullptr || progress != nullptr;
     for (int attempt = 1;; ++attempt) {
         TFileStream stream(fileName, plan);
-        TFileReadToEnd toEnd(stream);
         const std::unique_ptr<TDigestEngine> digest = row.Create(bits);
-        FeedToEnd(*digest, toEnd, 0, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
-                  progress);
+        const int64_t start = FeedParts(*digest, stream, plan, abandon, progress);
+        stream.Seek(start);
+        TFileReadToEnd toEnd(stream);
+        std::optional<TFromFileStart> fromStart;
+        TProgressSink* sink = progress;
+        if (progress != nullptr && start > 0)
+            sink = &fromStart.emplace(*progress);
+        FeedToEnd(*digest, toEnd, start, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
+                  sink);
         const TFileIdentity after = stream.Identity();
         if (after == stream.OpenedIdentity())
             return {DigestText(*digest, bits), after};

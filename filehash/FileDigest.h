@@ -35,7 +35,10 @@ inline constexpr int ReadAttempts = 3;
 // EDigestAbandoned once *abandon is true, checked at least once per read chunk; never returns a
 // digest of part of the file. A progress sink is told the position before each read chunk of at
 // most 64 KiB, with the size reported so far as the end, and the end once done; it costs one
-// virtual call each time, and nothing when there is none.
+// virtual call each time, and nothing when there is none. Where the engine reads by itself
+// (BLAKE3, see TDigestEngine::FeedReads) and the plan allows helper threads, the whole parts of a
+// large file below its opened size are read by the engine's threads: the sink is then told
+// before each 32 MiB of them, and abandon looked at before each part.
 std::string DigestOfFile(TAlgorithm algorithm, const std::filesystem::path& fileName,
                          const std::atomic<bool>* abandon = nullptr,
                          TProgressSink* progress = nullptr);

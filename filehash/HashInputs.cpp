@@ -109,7 +109,15 @@ bool ForLanes(const THashInput& input) {
            input.Also.Empty() && TFileLanes::Serve(input.Algorithm);
 }
 
-// Consecutive inputs from First: a batch for the lanes, or one input that is not for them.
+// Whether the input may share a batch with others: files, each hashed on its own where the lanes
+// do not serve them, are handed to the jobs a batch at a time all the same, which spares a
+// hand-over between threads per small file (5,000 files of 1-64 KiB, XXH128, two jobs: 7 %
+// less CPU time, 15 % less time). Standard input is read alone, in order.
+bool InBatches(const THashInput& input) {
+    return input.Name != "-";
+}
+
+// Consecutive inputs from First: a batch for the lanes, or one of other inputs.
 struct TRun {
     std::size_t First = 0;
     std::vector<THashInput> Inputs;
@@ -225,9 +233,10 @@ void HashInputStream(const THashInputStream& stream, unsigned jobs,
             run.Inputs.push_back(std::move(ahead.front()));
             ahead.pop_front();
             // A batch ends where the stream would wait, so that what came is hashed meanwhile.
-            if (ForLanes(run.Inputs.front()))
+            const bool lanes = ForLanes(run.Inputs.front());
+            if (InBatches(run.Inputs.front()))
                 while (run.Inputs.size() < batchSize() && (!ahead.empty() || (ready() && pull())) &&
-                       ForLanes(ahead.front())) {
+                       InBatches(ahead.front()) && ForLanes(ahead.front()) == lanes) {
                     run.Inputs.push_back(std::move(ahead.front()));
                     ahead.pop_front();
                 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -72,17 +73,21 @@ public:
     // The threads that work on a run, the caller's included.
     std::size_t Threads() const { return FWorkers.size() + 1; }
 
-    // Calls part(i) for every i below count, on any of the threads; returns when all are done.
+    // Calls part(i, worker) for every i below count, on any of the threads; returns when all are
+    // done. worker, below Threads(), tells apart the threads working on this call at once (the
+    // caller is 0), so that each may use memory of its own.
     template <class Part>
     void Run(std::size_t count, const Part& part) {
-        TBatch batch{[](const void* p, std::size_t i) { (*static_cast<const Part*>(p))(i); }, &part,
-                     count};
+        TBatch batch{[](const void* p, std::size_t i, std::size_t worker) {
+                         (*static_cast<const Part*>(p))(i, worker);
+                     },
+                     &part, count};
         {
             std::lock_guard lock(FMutex);
             FQueue.push_back(&batch);
         }
         FWork.notify_all();
-        const std::size_t done = Work(batch);
+        const std::size_t done = Work(batch, 0);
         std::unique_lock lock(FMutex);
         batch.Done += done;
         FFinished.wait(lock, [&] { return batch.Done == batch.Count && batch.Users == 0; });
@@ -92,7 +97,7 @@ public:
 
 private:
     struct TBatch {
-        void (*Call)(const void* part, std::size_t index);
+        void (*Call)(const void* part, std::size_t index, std::size_t worker);
         const void* Part;
         std::size_t Count;
         std::atomic<std::size_t> Next{0};
@@ -104,7 +109,7 @@ private:
         const std::size_t threads =
             std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MaxThreads);
         for (std::size_t i = 1; i < threads; ++i)
-            FWorkers.emplace_back([this] { Serve(); });
+            FWorkers.emplace_back([this, i] { Serve(i); });
     }
 
     ~TSubtreePool() {
@@ -118,14 +123,14 @@ private:
     }
 
     // Runs parts not yet taken; returns how many this thread ran.
-    static std::size_t Work(TBatch& batch) {
+    static std::size_t Work(TBatch& batch, std::size_t worker) {
         std::size_t done = 0;
         for (std::size_t i; (i = batch.Next.fetch_add(1)) < batch.Count; ++done)
-            batch.Call(batch.Part, i);
+            batch.Call(batch.Part, i, worker);
         return done;
     }
 
-    void Serve() {
+    void Serve(std::size_t worker) {
         std::unique_lock lock(FMutex);
         for (;;) {
             FWork.wait(lock, [&] { return FStop || !FQueue.empty(); });
@@ -138,7 +143,7 @@ private:
             }
             ++batch->Users;
             lock.unlock();
-            const std::size_t done = Work(*batch);
+            const std::size_t done = Work(*batch, worker);
             lock.lock();
             --batch->Users;
             batch->Done += done;
@@ -335,7 +340,7 @@ void CompressAlignedSubtree(const TBLAKE3Kernel& kernel, const uint8_t* input, s
     }
     const std::size_t partLength = length / parts;
     std::vector<uint8_t> cvs(parts * OutLength);
-    pool.Run(parts, [&](std::size_t i) {
+    pool.Run(parts, [&](std::size_t i, std::size_t) {
         uint8_t pair[2 * OutLength];
         CompressSubtreeToChildren(kernel, input + i * partLength, partLength,
                                   counter + i * partLength / ChunkLength, pair);
@@ -353,6 +358,52 @@ class TBLAKE3Engine final : public TDigestEngine {
 public:
     TBLAKE3Engine(const TBLAKE3Kernel& kernel, std::size_t bytes)
         : FKernel(kernel), FBytes(bytes), FChunk(0) {}
+
+    ~TBLAKE3Engine() override {
+        if (!FReadBuffers.empty())
+            WipeBuffer(FReadBuffers.data(), static_cast<int64_t>(FReadBuffers.size()));
+    }
+
+    std::size_t ReadPart() const override { return BLAKE3ReadPart; }
+
+    void FeedReads(uint64_t length, const TPartReader& read) override {
+        constexpr uint64_t PartChunks = BLAKE3ReadPart / ChunkLength;
+        if (FChunk.Length() != 0 || FChunk.Counter % PartChunks != 0 ||
+            length % BLAKE3ReadPart != 0)
+            throw EDigException("BLAKE3 reads whole parts only");
+        TSubtreePool& pool = TSubtreePool::Instance();
+        if (FReadBuffers.empty())
+            FReadBuffers.resize(pool.Threads() * BLAKE3ReadPart);
+        const std::size_t parts = length / BLAKE3ReadPart;
+        const uint64_t counter = FChunk.Counter;
+        std::vector<uint8_t> children(parts * 2 * OutLength);
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;
+        std::mutex errorMutex;
+        pool.Run(parts, [&](std::size_t i, std::size_t worker) {
+            if (failed.load(std::memory_order_relaxed))
+                return;
+            uint8_t* buffer = &FReadBuffers[worker * BLAKE3ReadPart];
+            try {
+                read(i * BLAKE3ReadPart, buffer, BLAKE3ReadPart);
+            } catch (...) {
+                const std::lock_guard lock(errorMutex);
+                if (!error)
+                    error = std::current_exception();
+                failed = true;
+                return;
+            }
+            CompressSubtreeToChildren(FKernel, buffer, BLAKE3ReadPart, counter + i * PartChunks,
+                                      &children[i * 2 * OutLength]);
+        });
+        if (error)
+            std::rethrow_exception(error);
+        for (std::size_t i = 0; i < parts; ++i) {
+            PushCV(&children[i * 2 * OutLength], counter + i * PartChunks);
+            PushCV(&children[(i * 2 + 1) * OutLength], counter + i * PartChunks + PartChunks / 2);
+        }
+        FChunk.Counter += parts * PartChunks;
+    }
 
     void Feed(const uint8_t* data, std::size_t length) override {
         if (length == 0)
@@ -448,6 +499,7 @@ private:
     TChunkState FChunk;
     uint8_t FStack[(BLAKE3_MAX_DEPTH + 1) * OutLength];
     std::size_t FStackLength = 0;
+    std::vector<uint8_t> FReadBuffers; // BLAKE3ReadPart per thread of the pool, once FeedReads ran
 };
 
 } // namespace

@@ -95,6 +95,13 @@ public:
     // block.
     std::span<const uint8_t> ReadView(int64_t count);
 
+    // Up to count bytes at offset, straight from the system into buffer, the stream's position
+    // and blocks untouched; 0 at the end of the file. Safe from several threads at once, beside
+    // no other read of the stream. Raises EReadError where the system fails.
+    int64_t ReadAt(void* buffer, int64_t count, int64_t offset) const {
+        return ReadFromSystem(buffer, count, offset);
+    }
+
     // The size the file reported when it was opened.
     int64_t OpenedSize() const { return FOpenedSize; }
     // The file's identity when it was opened, before the first read; and now, from the same

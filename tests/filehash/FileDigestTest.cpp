@@ -4,12 +4,15 @@
 #include "HashTestSupport.h"
 #include "filehash/HashInputs.h"
 #include "filehash/HashStream.h"
+#include "hash/BLAKE3Digest.h"
 #include "hash/CRC.h"
 #include "hash/DigHash.h"
+#include "platform/Processors.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -67,6 +70,73 @@ TEST_F(FileDigest, FilesAgreeWithBuffersForEveryAlgorithm) {
         EXPECT_EQ(DigestOfFile(TAlgorithm::MD5, file),
                   OpenSSLHex(EVP_md5(), bytes.data(), bytes.size()));
     }
+}
+
+// BLAKE3 reads a large file's whole parts on its own threads, up to the size the file reported
+// at the open, and the rest as the other engines do; plans without helper threads keep the one
+// read loop. Around the size where the parts begin, and their ends; watched, the sink hears of
+// the parts and the rest from the file's start, and abandon stops the parts.
+TEST_F(FileDigest, BLAKE3ReadsLargeFilesInPartsOnItsThreads) {
+    class TSink : public TProgressSink {
+    public:
+        void Report(int64_t start, int64_t end, int64_t current) override {
+            Reports.push_back({start, end, current});
+            if (Abandon != nullptr)
+                *Abandon = true;
+        }
+        std::vector<std::array<int64_t, 3>> Reports;
+        std::atomic<bool>* Abandon = nullptr;
+    };
+    const std::size_t part = BLAKE3ReadPart;
+    const std::size_t first = 4 * part * UsableCores();
+    const TReadPlan plan = ReadPlanFor(TAlgorithm::BLAKE3);
+    ASSERT_TRUE(plan.ReadAhead);
+    for (const std::size_t length :
+         {first - 1, first, first + 1, first + 3 * part + 777, (std::size_t{32} << 20) + 5}) {
+        SCOPED_TRACE(length);
+        const std::string bytes = RandomBytes(length, static_cast<unsigned>(length));
+        const std::filesystem::path file = Write("large.bin", bytes);
+        const std::string expected = DigestOfBuffer(TAlgorithm::BLAKE3, bytes.data(), length);
+        EXPECT_EQ(DigestOfFile(TAlgorithm::BLAKE3, file), expected);
+        EXPECT_EQ(DigestOfFileWithPlan(TAlgorithm::BLAKE3, file, nullptr, nullptr, plan, 1024),
+                  DigestOfBuffer(TAlgorithm::BLAKE3, bytes.data(), length, 1024));
+        EXPECT_EQ(DigestOfFileWithPlan(TAlgorithm::BLAKE3, file, nullptr, nullptr,
+                                       TReadPlan{plan.BlockSize, false, plan.SlotCount}),
+                  expected);
+
+        std::atomic<bool> abandon{false};
+        TSink sink;
+        EXPECT_EQ(DigestOfFile(TAlgorithm::BLAKE3, file, &abandon, &sink), expected);
+        const auto size = static_cast<int64_t>(length);
+        EXPECT_EQ(sink.Reports.front(), (std::array<int64_t, 3>{0, size, 0}));
+        EXPECT_EQ(sink.Reports.back(), (std::array<int64_t, 3>{0, size, size}));
+        for (std::size_t i = 1; i < sink.Reports.size(); ++i) {
+            EXPECT_EQ(sink.Reports[i][0], 0);
+            EXPECT_EQ(sink.Reports[i][1], size);
+            EXPECT_GE(sink.Reports[i][2], sink.Reports[i - 1][2]);
+        }
+
+        TSink stopping;
+        stopping.Abandon = &abandon;
+        EXPECT_THROW(DigestOfFile(TAlgorithm::BLAKE3, file, &abandon, &stopping), EDigestAbandoned);
+        EXPECT_EQ(stopping.Reports.back(), (std::array<int64_t, 3>{0, size, size}));
+    }
+
+    // A file cut short while its parts are read fails; it is never the digest of a part.
+    class TCuttingSink : public TProgressSink {
+    public:
+        explicit TCuttingSink(std::filesystem::path file) : FFile(std::move(file)) {}
+        void Report(int64_t, int64_t, int64_t current) override {
+            if (current == 0)
+                std::filesystem::resize_file(FFile, BLAKE3ReadPart);
+        }
+
+    private:
+        std::filesystem::path FFile;
+    };
+    const std::filesystem::path file = Write("cut.bin", RandomBytes(2 * first, 8));
+    TCuttingSink cutting(file);
+    EXPECT_THROW(DigestOfFile(TAlgorithm::BLAKE3, file, nullptr, &cutting), EReadError);
 }
 
 // A digest covers one state of its file: a file changed between the open and the end of the read

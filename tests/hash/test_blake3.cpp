@@ -3,11 +3,14 @@
 
 #include "BLAKE3Vectors.h"
 #include "HashTestSupport.h"
+#include "hash/Algorithm.h"
 #include "hash/BLAKE3Digest.h"
 #include "hash/BLAKE3Kernels.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -131,6 +134,50 @@ TEST_P(BLAKE3Path, AgreesWithPortableAndPeerInRandomRuns) {
     }
 }
 
+// Hands out the bytes of data from `from` on, as a file would, from any thread.
+TDigestEngine::TPartReader ReaderOf(const std::string& data, std::size_t from) {
+    return [&data, from](uint64_t offset, uint8_t* buffer, std::size_t count) {
+        std::memcpy(buffer, data.data() + from + offset, count);
+    };
+}
+
+// Parts read and hashed on the pool's threads, before or after whole parts fed, with a tail or
+// none, give the digest of one Feed on the portable kernel, extended output included.
+TEST_P(BLAKE3Path, PartsReadOnThePoolAgreeWithPortableFeed) {
+    const std::size_t part = BLAKE3ReadPart;
+    struct TCase {
+        std::size_t Fed, Read, Total;
+    };
+    const TCase cases[] = {{0, part, part + 1},
+                           {0, 2 * part, 2 * part},
+                           {0, 8 * part, 9 * part + 77},
+                           {part, 3 * part, 5 * part},
+                           {2 * part, 7 * part, 9 * part + 1024},
+                           {0, 5 * part, 5 * part + 3000}};
+    const std::string data = RandomBytes(10 * part, 5);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Fed << " fed, " << c.Read << " read, " << c.Total);
+        const std::string input = data.substr(0, c.Total);
+        for (const int bits : {256, 131 * 8}) {
+            std::string expected;
+            {
+                TBLAKE3Dispatch::TOverride portable(BLAKE3Dispatch(),
+                                                    BLAKE3Dispatch().Paths().back().Run);
+                std::mt19937 random(6);
+                expected = BLAKE3Hex(input, bits, random, 0);
+            }
+            auto engine = NewBLAKE3(bits);
+            ASSERT_EQ(engine->ReadPart(), part);
+            engine->Feed(reinterpret_cast<const uint8_t*>(input.data()), c.Fed);
+            engine->FeedReads(c.Read, ReaderOf(input, c.Fed));
+            std::mt19937 random(7);
+            EXPECT_EQ(DigestInRuns(*engine, input.substr(c.Fed + c.Read), bits / 8, random, 5000),
+                      expected)
+                << bits;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, BLAKE3Path, testing::ValuesIn(PathNames()),
                          [](const auto& info) { return info.param; });
 
@@ -162,6 +209,41 @@ TEST(BLAKE3, ExtendedOutputOfEveryLength) {
 TEST(BLAKE3, RefusesLengthsThatAreNotWholeBytesInRange) {
     for (int bits : {0, -8, 7, 12, BLAKE3MaxBits + 8})
         EXPECT_THROW(NewBLAKE3(bits), EDigException) << bits;
+}
+
+// Parts only where the tree has whole subtrees of their size, from engines that read by
+// themselves; a reader's failure reaches the caller, after the parts under way.
+TEST(BLAKE3, FeedReadsRefusesWhatIsNotWholePartsAndPassesOnFailures) {
+    const std::size_t part = BLAKE3ReadPart;
+    const std::string data = RandomBytes(8 * part + 1, 7);
+    const uint8_t byte = 0;
+    {
+        auto engine = NewBLAKE3(256);
+        engine->Feed(&byte, 1);
+        EXPECT_THROW(engine->FeedReads(part, ReaderOf(data, 0)), EDigException);
+    }
+    for (const std::size_t length : {part / 2, part + 1024}) {
+        auto engine = NewBLAKE3(256);
+        EXPECT_THROW(engine->FeedReads(length, ReaderOf(data, 0)), EDigException) << length;
+    }
+    auto sha256 = InfoOf(TAlgorithm::SHA256).Create(0);
+    EXPECT_EQ(sha256->ReadPart(), 0u);
+    EXPECT_THROW(sha256->FeedReads(part, ReaderOf(data, 0)), EDigException);
+
+    std::atomic<int> reads{0};
+    auto engine = NewBLAKE3(256);
+    try {
+        engine->FeedReads(8 * part, [&](uint64_t offset, uint8_t* buffer, std::size_t count) {
+            ++reads;
+            if (offset == 3 * part)
+                throw std::runtime_error("read failed");
+            std::memcpy(buffer, data.data() + offset, count);
+        });
+        ADD_FAILURE() << "a failed read was not passed on";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "read failed");
+    }
+    EXPECT_GE(reads.load(), 1);
 }
 
 // Engines on several threads share the pool: each gets its own digest, none waits forever.
