@@ -25,9 +25,7 @@ namespace {
 // The name as Qt shows it, whatever bytes the checksum file gave it.
 QString ShownPath(const std::filesystem::path& path) {
 #ifdef _WIN32
-    // With Qt's separators, as every other row's name: a listed name joined to its list's
-    // folder holds the system's.
-    return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
+    return QString::fromStdWString(path.native());
 #else
     return NameOfBytes(path.native());
 #endif
