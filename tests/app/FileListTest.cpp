@@ -1389,7 +1389,9 @@ private slots:
         Drop(form, {list});
         QCOMPARE(Column(form, TFileListModel::FileNameColumn),
                  QStringList({"good", "bad", "gone"}));
-        QCOMPARE(List(form)->Info(0)->FileName, PathOf(QStringLiteral("verify/sub/good")));
+        // On Windows the listed name joins its list's folder with the system's separator.
+        QCOMPARE(QDir::fromNativeSeparators(List(form)->Info(0)->FileName),
+                 PathOf(QStringLiteral("verify/sub/good")));
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
         QVERIFY(note != nullptr && note->isVisible());
         // The second line, named by its number.
