@@ -19,7 +19,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
 .PHONY: all deps configure test test-portable test-sanitize test-tsan fuzz soak bench run clean \
-	format windows windows-i686 windows-qt windows-gui test-windows test-windows-gui package \
+	format windows windows-i686 windows-qt windows-gui windows-gui-tests test-windows \
+	test-windows-gui test-windows-e2e package \
 	package-windows package-windows-gui installer-windows test-installer-windows test-package
 
 all: configure
@@ -105,16 +106,26 @@ windows-gui: windows-qt
 		-DCORVANTH_QT_WINDOWS=$$(scripts/build-qt-windows --prefix)
 	cmake --build build-windows-gui --target corvanth corvanth-sum
 
-test-windows: windows windows-i686
-	scripts/test-windows build-windows
-
-# The window's tests for Windows, on Qt's offscreen platform under Wine.
+# The window's tests for Windows, on Qt's offscreen platform, built beside the window.
 WINDOWS_GUI_TESTS = corvanth_window_tests corvanth_filelist_tests corvanth_filelist_lib_tests \
 	corvanth_about_tests corvanth_i18n_tests corvanth_worker_tests test_resources
 
-test-windows-gui: windows-gui
+windows-gui-tests: windows-gui
 	cmake --build build-windows-gui --target $(WINDOWS_GUI_TESTS)
-	scripts/test-windows build-windows-gui -L '^(window|i18n|resources)$$'
+
+# Under Wine: the tests below the window, the window's own tests and corvanth-sum.exe from the
+# shell, in one Wine prefix; then the window driven as a user drives it. The 32-bit build must
+# compile cleanly.
+test-windows: windows windows-i686 windows-gui-tests
+	scripts/test-windows build-windows build-windows-gui
+	scripts/test-windows-e2e build-windows-gui
+
+test-windows-gui: windows-gui-tests
+	scripts/test-windows build-windows-gui
+
+# The window under Wine on Xvfb, driven with xdotool: typed text, a named file, German.
+test-windows-e2e: windows-gui
+	scripts/test-windows-e2e build-windows-gui
 
 # The .deb of the programs ($(BUILD)/corvanth_1.0.1.11_amd64.deb), and its programs run from
 # the unpacked package.

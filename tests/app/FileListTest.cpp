@@ -38,6 +38,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -322,6 +323,25 @@ private:
     QString FScheme;
 };
 
+// Checks a saved list as a user reads it back: with the coreutils tool where there is one,
+// with corvanth-sum -c on Windows, which has no coreutils. The number of files found OK, or -1
+// when the checker failed.
+int CheckedLines(const QString& tool, const QString& folder, const QStringList& arguments) {
+    QProcess check;
+    check.setWorkingDirectory(folder);
+#ifdef Q_OS_WIN
+    static_cast<void>(tool);
+    check.start(QStringLiteral(CORVANTH_SUM_PATH), QStringList{QStringLiteral("-c")} + arguments);
+#else
+    check.start(tool, QStringList{QStringLiteral("-c")} + arguments);
+#endif
+    if (!check.waitForFinished(60000) || check.exitStatus() != QProcess::NormalExit ||
+        check.exitCode() != 0)
+        return -1;
+    // corvanth-sum ends its lines with CR LF on Windows.
+    return static_cast<int>(check.readAllStandardOutput().replace("\r\n", "\n").count(": OK\n"));
+}
+
 // What corvanth-sum says of a file it cannot read: the text after "corvanth-sum: NAME: ".
 QString CommandLineReason(const QString& path) {
     QProcess sum;
@@ -494,12 +514,9 @@ private slots:
                  RefereeDigest(2, "one").toLower() + "  one\n" + RefereeDigest(2, "two").toLower() +
                      "  sub/two words\n" + RefereeDigest(2, "outside").toLower() + "  " + outside +
                      "\n");
-        QProcess check;
-        check.setWorkingDirectory(PathOf(QStringLiteral("save")));
-        check.start(QStringLiteral("sha256sum"),
-                    {QStringLiteral("-c"), QStringLiteral("SHA256SUMS")});
-        QVERIFY(check.waitForFinished(60000));
-        QCOMPARE(check.exitCode(), 0);
+        QCOMPARE(CheckedLines(QStringLiteral("sha256sum"), PathOf(QStringLiteral("save")),
+                              {QStringLiteral("SHA256SUMS")}),
+                 3);
     }
 
     void changedFilesAreHashedAgain_data() {
@@ -1272,6 +1289,13 @@ private slots:
         for (const char* name :
              {"plain.txt", "with  two spaces", "back\\slash", "new\nline", "carriage\rreturn",
               "Ümlaut €.txt", " leading blank", "*star", "tab\there"}) {
+#ifdef Q_OS_WIN
+            // Names Windows cannot hold: no control character, star or backslash.
+            const QByteArray bytes(name);
+            if (std::any_of(bytes.begin(), bytes.end(),
+                            [](char c) { return c == '\\' || c == '*' || (c > 0 && c < ' '); }))
+                continue;
+#endif
             contents << QByteArray("content of ") + name;
             paths << MakeFile(QString::fromUtf8(name), contents.back());
         }
@@ -1298,12 +1322,9 @@ private slots:
             QVERIFY(list.open(QIODevice::WriteOnly));
             list.write(lines.toUtf8());
             list.close();
-            QProcess check;
-            check.start(QStringLiteral("sha512sum"),
-                        {QStringLiteral("--check"), QStringLiteral("--strict"), listName});
-            QVERIFY(check.waitForFinished(60000));
-            QCOMPARE(check.exitCode(), 0);
-            QCOMPARE(check.readAllStandardOutput().count("OK\n"), paths.size());
+            QCOMPARE(CheckedLines(QStringLiteral("sha512sum"), FDir.path(),
+                                  {QStringLiteral("--strict"), listName}),
+                     paths.size());
         }
 
         // Only the selected rows, top-down.
@@ -1368,7 +1389,9 @@ private slots:
         Drop(form, {list});
         QCOMPARE(Column(form, TFileListModel::FileNameColumn),
                  QStringList({"good", "bad", "gone"}));
-        QCOMPARE(List(form)->Info(0)->FileName, PathOf(QStringLiteral("verify/sub/good")));
+        // On Windows the listed name joins its list's folder with the system's separator.
+        QCOMPARE(QDir::fromNativeSeparators(List(form)->Info(0)->FileName),
+                 PathOf(QStringLiteral("verify/sub/good")));
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
         QVERIFY(note != nullptr && note->isVisible());
         // The second line, named by its number.
@@ -1561,10 +1584,12 @@ private slots:
         QFETCH(int, pastedItem);
         QFETCH(QString, hint);
         QFETCH(int, link);
+        const QByteArray content = "pasted";
+        if (pastedItem >= 0 && RefereeDigest(pastedItem, content).isEmpty())
+            QSKIP("the referee has no such digest on this system");
         QSettings().setValue(QStringLiteral("Algorithm"), chosen);
         TCVNMainForm form;
         form.show();
-        const QByteArray content = "pasted";
         Drop(form, {MakeFile(QStringLiteral("pasted"), content)});
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
         form.FileComparisonEdit->setText(
@@ -1599,7 +1624,8 @@ private slots:
             sum.setWorkingDirectory(PathOf(QStringLiteral("columns")));
             sum.start(QStringLiteral(CORVANTH_SUM_PATH), {QStringLiteral("-c"), list});
             return sum.waitForFinished(60000) && sum.exitCode() == 0
-                       ? static_cast<int>(sum.readAllStandardOutput().count(": OK\n"))
+                       ? static_cast<int>(
+                             sum.readAllStandardOutput().replace("\r\n", "\n").count(": OK\n"))
                        : -1;
         };
         const auto headers = [](const TCVNMainForm& form) {

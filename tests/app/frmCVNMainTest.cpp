@@ -335,7 +335,11 @@ private slots:
         QTRY_COMPARE(form.TextHintLabel->text(), hint);
         form.resize(400, form.height());
         QTRY_VERIFY(form.TextHintLabel->text().endsWith(QChar(0x2026)));
-        QVERIFY(form.TextHintLabel->text().startsWith(QStringLiteral("Code page 1252")));
+        // The hint's start, as much as the label's font fits.
+        const QString shown = form.TextHintLabel->text();
+        QVERIFY2(shown.size() > 1 && hint.startsWith(shown.chopped(1)), qPrintable(shown));
+        QVERIFY(form.TextHintLabel->fontMetrics().horizontalAdvance(shown) <=
+                form.TextHintLabel->width());
         // On the result label's line, after it, within the result's width.
         const QRect label = form.TextResultLabel->geometry();
         const QRect box = form.TextHintLabel->geometry();

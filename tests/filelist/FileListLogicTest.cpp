@@ -281,7 +281,8 @@ private slots:
     // comments pass without a note, a digest alone is the file beside its list, and a size that
     // its comment gives is checked too.
     void verifyingPublishedLists() {
-        const QString layouts = QStringLiteral(CORVANTH_LAYOUTS_DIR);
+        // Absolute as the list resolves its names: with the drive on Windows.
+        const QString layouts = QFileInfo(QStringLiteral(CORVANTH_LAYOUTS_DIR)).absoluteFilePath();
         const QString fedora = layouts + QStringLiteral("/fedora/");
         const QString iso = fedora + QStringLiteral("Fedora-Workstation-Live-x86_64-40-1.14.iso");
         TFileList list;

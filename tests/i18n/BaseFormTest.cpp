@@ -9,6 +9,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <cstdlib>
+#include <windows.h>
+#endif
+
 class TFirstTestForm : public TCVNBaseForm {
     Q_OBJECT
 public:
@@ -22,6 +27,22 @@ public:
 };
 
 namespace {
+
+// The system's message font: on Windows the one its non-client metrics name, at their height in
+// pixels; elsewhere Qt's general font.
+QFont SystemMessageFont() {
+#ifdef _WIN32
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return {};
+    QFont font(QString::fromWCharArray(metrics.lfMessageFont.lfFaceName));
+    font.setPixelSize(std::abs(metrics.lfMessageFont.lfHeight));
+    return font;
+#else
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+#endif
+}
 
 // Both windows inherit Translate from the base, yet each looks in its own section.
 TEST(BaseFormTest, TranslateUsesTheMostDerivedClassName) {
@@ -48,7 +69,7 @@ TEST(BaseFormTest, TranslateUsesTheMostDerivedClassName) {
 // Windows take the system's message font, not the application's; a window or control whose
 // layout gives it a font of its own keeps that font.
 TEST(BaseFormTest, MessageFontUnlessTheLayoutSetsOne) {
-    const QFont message = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    const QFont message = SystemMessageFont();
     const QFont applicationFont = QApplication::font();
     QFont distinct(QStringLiteral("Serif"), message.pointSize() + 17);
     QApplication::setFont(distinct);
@@ -58,8 +79,10 @@ TEST(BaseFormTest, MessageFontUnlessTheLayoutSetsOne) {
     auto* ownFont = new QLabel(&form);
     ownFont->setFont(distinct);
     EXPECT_EQ(form.font().pointSize(), message.pointSize());
+    EXPECT_EQ(form.font().pixelSize(), message.pixelSize());
     EXPECT_EQ(form.font().family(), message.family());
     EXPECT_EQ(plain->font().pointSize(), message.pointSize());
+    EXPECT_EQ(plain->font().pixelSize(), message.pixelSize());
     EXPECT_EQ(ownFont->font().pointSize(), distinct.pointSize());
 
     TSecondTestForm laidOut;

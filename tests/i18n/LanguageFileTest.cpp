@@ -1,5 +1,6 @@
 #include "i18n/unitCVNLanguages.h"
 #include "platform/Executable.h"
+#include "platform/Locale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,10 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -239,6 +244,12 @@ TEST_F(LanguageFileTest, LoadsTheUsersFileBesideTheExecutable) {
     };
     for (const auto& c : cases) {
         TLocale locale(c.Locale);
+#ifdef _WIN32
+        // The user's locale is the system's, fixed for the process: each locale's case runs in a
+        // program started in it.
+        if (UserDefaultLCID() != LCIDOfLocaleName(c.Locale))
+            continue;
+#endif
         LoadLanguageFile();
         EXPECT_EQ(ReadLangString("TCVNMainForm", "ExitButton.Caption", "E&xit"), c.Expected)
             << c.Locale;
@@ -249,13 +260,24 @@ TEST_F(LanguageFileTest, LoadsTheUsersFileBesideTheExecutable) {
 
     // A folder of the file's name, and a file whose reading fails even for root.
     TLocale german("de_DE.UTF-8");
-    ASSERT_TRUE(QFile::remove(languages.filePath("0407.txt")));
-    ASSERT_TRUE(languages.mkdir("0407.txt"));
+    const QString own = languages.filePath(LanguageFileName(UserDefaultLCID()));
+    QFile::remove(own);
+    ASSERT_TRUE(languages.mkdir(own));
     LoadLanguageFile();
     EXPECT_EQ(LanguageFile(), nullptr);
-    ASSERT_TRUE(languages.rmdir("0407.txt"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), languages.filePath("0407.txt")));
+    ASSERT_TRUE(languages.rmdir(own));
+#ifdef _WIN32
+    // Held by a program that shares no access to it.
+    WriteFile(own, "[TCVNMainForm]\nExitButton.Caption=&Beenden\n");
+    const HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(own.utf16()), GENERIC_READ, 0,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     LoadLanguageFile();
+    CloseHandle(held);
+#else
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), own));
+    LoadLanguageFile();
+#endif
     EXPECT_EQ(LanguageFile(), nullptr);
     EXPECT_EQ(ReadLangString("TCVNMainForm", "ExitButton.Caption", "E&xit"), "E&xit");
 }
