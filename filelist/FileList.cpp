@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,11 @@ bool IsSumFile(const QString& name) {
 } // namespace
 
 TFileList::TFileList(TFileWorkSetup work, QObject* parent)
-    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)) {}
+    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)),
+      FReadTimer(new QTimer(this)) {
+    FReadTimer->setSingleShot(true);
+    connect(FReadTimer, &QTimer::timeout, this, &TFileList::TakeReadPieces);
+}
 
 TFileList::~TFileList() {
     Close();
@@ -252,18 +257,29 @@ std::optional<TFileList::TReadProgress> TFileList::ReadProgress() const {
 }
 
 void TFileList::TakeReadPieces() {
+    using std::chrono::steady_clock;
     if (FReader == nullptr)
         return;
-    // A few pieces a turn, so that the window's other events come between them.
-    constexpr std::size_t RowsPerTurn = 8192;
+    // A view lays out all its rows again after each insert, so that listing costs more as the
+    // list grows: the window gets four times as long for its other events as the last turn took.
+    const steady_clock::time_point start = steady_clock::now();
+    if (start < FNextListing) {
+        if (!FReadTimer->isActive())
+            FReadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(FNextListing - start));
+        return;
+    }
+    // The rows that came meanwhile, up to half as many as are listed.
+    const std::size_t rows = std::max<std::size_t>(8192, static_cast<std::size_t>(Count()) / 2);
     bool more = false;
-    std::vector<TSumListPiece> pieces = FReader->Take(RowsPerTurn, more);
+    std::vector<TSumListPiece> pieces = FReader->Take(rows, more);
     for (TSumListPiece& piece : pieces)
         // Those of a list cleared meanwhile are dropped.
         if (FReadLists.count(piece.Serial) > 0)
             ListPiece(piece);
-    if (more)
-        QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+    const steady_clock::time_point end = steady_clock::now();
+    FNextListing = end + 4 * (end - start);
+    if (more && !FReadTimer->isActive())
+        FReadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(FNextListing - end));
 }
 
 void TFileList::ListPiece(TSumListPiece& piece) {

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -262,6 +264,9 @@ private:
     };
     // The lists given and not read whole yet, by the reader's serial.
     std::map<std::uint64_t, TReadList> FReadLists;
+    // Rows read are listed no sooner than this, and then by this timer unless the reader tells.
+    std::chrono::steady_clock::time_point FNextListing{};
+    QTimer* FReadTimer;
     std::vector<TSumListSignature> FSignatures;
     // The checks at work by list id, joined when their result is taken or the list goes; their
     // results are handed over under a lock.

@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t PieceRows = 4096;
 // A piece goes sooner when its lines come slowly (a slow disk, many missing files).
 constexpr auto PieceTime = std::chrono::milliseconds(40);
-// Reading waits while this many rows wait to be taken.
-constexpr std::size_t MostWaitingRows = 16 * PieceRows;
+// Reading waits while this many rows wait to be taken: enough for the caller's largest turns.
+constexpr std::size_t MostWaitingRows = 256 * PieceRows;
 
 } // namespace
 
