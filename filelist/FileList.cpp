@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,11 +27,7 @@ bool IsSumFile(const QString& name) {
 } // namespace
 
 TFileList::TFileList(TFileWorkSetup work, QObject* parent)
-    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)),
-      FReadTimer(new QTimer(this)) {
-    FReadTimer->setSingleShot(true);
-    connect(FReadTimer, &QTimer::timeout, this, &TFileList::TakeReadPieces);
-}
+    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)) {}
 
 TFileList::~TFileList() {
     Close();
@@ -68,8 +63,12 @@ void TFileList::SetStopped(bool stopped) {
     if (stopped == FStopped)
         return;
     FStopped = stopped;
-    if (FReader != nullptr)
+    if (FReader != nullptr) {
         FReader->Pause(stopped);
+        // What was read before the Stop comes now; the reader tells only of what it reads next.
+        if (!stopped)
+            QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+    }
     emit StoppedChanged(stopped);
 }
 
@@ -258,28 +257,27 @@ std::optional<TFileList::TReadProgress> TFileList::ReadProgress() const {
 
 void TFileList::TakeReadPieces() {
     using std::chrono::steady_clock;
-    if (FReader == nullptr)
+    // Stopped, no rows are listed: their work would end the Stop.
+    if (FReader == nullptr || FStopped)
         return;
-    // A view lays out all its rows again after each insert, so that listing costs more as the
-    // list grows: the window gets four times as long for its other events as the last turn took.
-    const steady_clock::time_point start = steady_clock::now();
-    if (start < FNextListing) {
-        if (!FReadTimer->isActive())
-            FReadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(FNextListing - start));
-        return;
-    }
-    // The rows that came meanwhile, up to half as many as are listed.
-    const std::size_t rows = std::max<std::size_t>(8192, static_cast<std::size_t>(Count()) / 2);
+    // A view lays out all its rows again after each insert, so that the rows are listed in turns
+    // of at least half as many as are listed, the window's other events between them; after a
+    // second without a turn, those there are, so that the count goes on.
+    const steady_clock::time_point now = steady_clock::now();
+    const auto listed = static_cast<std::size_t>(Count());
+    const std::size_t least = now - FLastListing >= std::chrono::seconds(1) ? 1 : listed / 2;
     bool more = false;
-    std::vector<TSumListPiece> pieces = FReader->Take(rows, more);
+    std::vector<TSumListPiece> pieces =
+        FReader->Take(least, std::max<std::size_t>(8192, listed / 2), more);
+    if (pieces.empty())
+        return;
     for (TSumListPiece& piece : pieces)
         // Those of a list cleared meanwhile are dropped.
         if (FReadLists.count(piece.Serial) > 0)
             ListPiece(piece);
-    const steady_clock::time_point end = steady_clock::now();
-    FNextListing = end + 4 * (end - start);
-    if (more && !FReadTimer->isActive())
-        FReadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(FNextListing - end));
+    FLastListing = steady_clock::now();
+    if (more)
+        QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
 }
 
 void TFileList::ListPiece(TSumListPiece& piece) {
@@ -292,7 +290,6 @@ void TFileList::ListPiece(TSumListPiece& piece) {
         signature.Checking = piece.CheckByGpg;
         signature.Signature = std::move(piece.Signature);
         FSignatures.push_back(std::move(signature));
-        emit SignaturesChanged();
     }
     if (!piece.Rows.empty()) {
         std::vector<TFileJob> jobs;
@@ -313,15 +310,19 @@ void TFileList::ListPiece(TSumListPiece& piece) {
                 jobs.push_back(
                     {info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm, also});
         }
-        AddRecords(std::move(piece.Rows), std::move(jobs), true, read.Listed);
-        read.Listed = true;
+        const bool more = std::exchange(read.Listed, true);
+        AddRecords(std::move(piece.Rows), std::move(jobs), true, more);
     }
-    if (!piece.Report)
+    if (piece.Begun)
+        emit SignaturesChanged();
+    // The signals' receivers may have cleared the list meanwhile.
+    const auto ended = FReadLists.find(piece.Serial);
+    if (!piece.Report || ended == FReadLists.end())
         return;
     const TSumFileReport& report = *piece.Report;
-    const QString name = read.Name;
-    const int sumList = read.SumList;
-    FReadLists.erase(piece.Serial);
+    const QString name = ended->second.Name;
+    const int sumList = ended->second.SumList;
+    FReadLists.erase(ended);
     if (!report.Error.isEmpty() || !report.Unsupported.isEmpty() || report.NoLines ||
         !report.Improper.empty() || report.ReadFailed || !report.Outside.empty())
         emit SumFileRead(report);

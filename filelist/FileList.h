@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -103,8 +102,8 @@ public:
     // opened gets only those two. The list's signature is checked on a thread of its own (gpg
     // takes its time) once the list is read; SignaturesChanged follows. Of a clear-signed list
     // only the signed text is listed, and of a list with a signature beside it the bytes that
-    // were checked. Stop pauses the reading, Resume goes on; Clear and Close end it, and nothing
-    // more of it is listed.
+    // were checked. Stop pauses the reading and the listing, Resume goes on; Clear and Close end
+    // it, and nothing more of it is listed.
     void VerifySumFile(const QString& name);
     // Whether lists given to VerifySumFile are still being read.
     bool Reading() const { return !FReadLists.empty(); }
@@ -264,9 +263,8 @@ private:
     };
     // The lists given and not read whole yet, by the reader's serial.
     std::map<std::uint64_t, TReadList> FReadLists;
-    // Rows read are listed no sooner than this, and then by this timer unless the reader tells.
-    std::chrono::steady_clock::time_point FNextListing{};
-    QTimer* FReadTimer;
+    // When rows read were last listed.
+    std::chrono::steady_clock::time_point FLastListing{};
     std::vector<TSumListSignature> FSignatures;
     // The checks at work by list id, joined when their result is taken or the list goes; their
     // results are handed over under a lock.

@@ -8,6 +8,7 @@
 #include "sums/SumLineReader.h"
 #include "sums/SumParser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <string_view>
@@ -71,12 +72,19 @@ std::uint64_t TSumListReader::Read(const QString& name) {
     return serial;
 }
 
-std::vector<TSumListPiece> TSumListReader::Take(std::size_t rows, bool& more) {
+std::vector<TSumListPiece> TSumListReader::Take(std::size_t least, std::size_t most, bool& more) {
     std::vector<TSumListPiece> taken;
     {
         const std::lock_guard lock(FLock);
+        if (FWaitingRows < least &&
+            std::none_of(FPieces.begin(), FPieces.end(),
+                         [](const TSumListPiece& piece) { return piece.Begun || piece.Report; })) {
+            more = false;
+            FNotified = false;
+            return taken;
+        }
         std::size_t count = 0;
-        while (!FPieces.empty() && (taken.empty() || count + FPieces.front().Rows.size() <= rows)) {
+        while (!FPieces.empty() && (taken.empty() || count + FPieces.front().Rows.size() <= most)) {
             count += FPieces.front().Rows.size();
             taken.push_back(std::move(FPieces.front()));
             FPieces.pop_front();
