@@ -26,8 +26,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -348,17 +350,30 @@ const QString& LongList() {
     return list;
 }
 
+// The first file's digest until the window goes, so that what listing rows costs is measured,
+// not what their digests do.
+std::string HeldDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>* abandon,
+                       TProgressSink*) {
+    while (!*abandon)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return "D41D8CD98F00B204E9800998ECF8427E";
+}
+
 // The long list dropped on a shown window: the time until its rows are all listed, and the
 // window thread's longest stall meanwhile (the largest gap between two turns of its event loop,
-// seen by a 1 ms timer, from the drop on). Every digest is instant, so the list's own work is
-// measured; the worker hashes rows as they come.
+// seen by a 1 ms timer, from the drop on). The worker holds its first file meanwhile.
 void BM_VerifyLongList(benchmark::State& state) {
     const QList<QUrl> urls = {QUrl::fromLocalFile(LongList())};
     constexpr int lines = 1600000;
     std::vector<double> totals;
     std::vector<double> stalls;
     for (auto _ : state) {
-        auto form = NewForm(InstantDigest);
+        TFileWorkSetup setup;
+        setup.Compute = EachAlone(HeldDigest);
+        setup.ComputeBatch = {};
+        auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
+        form->show();
+        QCoreApplication::processEvents();
         QElapsedTimer clock;
         qint64 lastTurn = 0;
         qint64 longest = 0;
