@@ -1122,8 +1122,9 @@ void TCVNMainForm::ShowSumFileNote(const TSumFileReport& report) {
 }
 
 void TCVNMainForm::UpdateVerifySummary() {
-    VerifySummaryLabel->setVisible(FileList->Verifying());
-    if (!FileList->Verifying())
+    const bool shown = FileList->Verifying() || FileList->Reading();
+    VerifySummaryLabel->setVisible(shown);
+    if (!shown)
         return;
     const TVerdictCounts& counts = FileList->Verdicts();
     QString text =
@@ -1135,6 +1136,16 @@ void TCVNMainForm::UpdateVerifySummary() {
         text += QStringLiteral(", ") +
                 Translate(QStringLiteral("VerifyPending"), QStringLiteral("%1 to check"))
                     .arg(counts.Pending);
+    // A long list is read while its first rows are worked on: how far.
+    if (const std::optional<TFileList::TReadProgress> reading = FileList->ReadProgress()) {
+        const int percent = reading->Total > 0 ? static_cast<int>(std::min<std::uint64_t>(
+                                                     100, reading->Done * 100 / reading->Total))
+                                               : 0;
+        text += QStringLiteral(", ") +
+                Translate(QStringLiteral("VerifyReading"), QStringLiteral("reading %1: %2 %"))
+                    .arg(QFileInfo(reading->Name).fileName())
+                    .arg(percent);
+    }
     VerifySummaryLabel->setToolTip(text);
     VerifySummaryLabel->setAccessibleName(text);
     ElideVerifySummary();
@@ -1291,11 +1302,13 @@ QString TCVNMainForm::StatusHint(const TCVNInfo& info) const {
     return hint;
 }
 
-void TCVNMainForm::SelectAddedRows(int first, int last) {
+void TCVNMainForm::SelectAddedRows(int first, int last, bool more) {
     QItemSelectionModel* selection = FileListView->selectionModel();
     selection->select(QItemSelection(FileListModel->index(first, 0),
                                      FileListModel->index(last, FileListModel->columnCount() - 1)),
                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (more)
+        return;
     // Its digest shows in the result box once it is known.
     selection->setCurrentIndex(FileListModel->index(first, TFileListModel::FileNameColumn),
                                QItemSelectionModel::NoUpdate);

@@ -194,8 +194,9 @@ private:
     void DeleteButtonClick();
     void CleanUpButtonClick();
     void WMDropFiles(QDropEvent* event);
-    // The new rows join the rows selected before; the first of them becomes the current row.
-    void SelectAddedRows(int first, int last);
+    // The new rows join the rows selected before; the first of them becomes the current row,
+    // unless they continue a checksum file's rows (more), whose first row stays current.
+    void SelectAddedRows(int first, int last, bool more);
     void ShowFolderNote(int skipped, const QStringList& unreadable);
     // Lines that could not be read, an algorithm this program lacks or an unreadable file.
     void ShowSumFileNote(const TSumFileReport& report);

@@ -1,5 +1,6 @@
 // The file list at scale: listing a drop of many paths, choosing another algorithm, ticking an
-// extra Hash column, and the worker's cost per pass at the end of a long list.
+// extra Hash column, the worker's cost per pass at the end of a long list, and verifying a long
+// checksum list.
 #include "app/AlgorithmColumnsMenu.h"
 #include "app/frmCVNMain.h"
 #include "filelist/CVNInfo.h"
@@ -18,14 +19,17 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -318,6 +322,82 @@ BENCHMARK_CAPTURE(BM_ManySmallFiles, sha256, TAlgorithm::SHA256)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A checksum list of 1.6 million lines, 200 MB: 1,000 small files, each listed 1,600 times, in
+// lines of 125 bytes, as bench/check-memory makes it; written once per run.
+const QString& LongList() {
+    static QTemporaryDir folder;
+    static QString list;
+    if (list.isEmpty()) {
+        QByteArray once;
+        for (int i = 1; i <= 1000; ++i) {
+            const QString name = QStringLiteral("file-%1-%2")
+                                     .arg(i, 4, 10, QLatin1Char('0'))
+                                     .arg(QString(48, QLatin1Char('x')));
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(100, 'a')) != 100)
+                qFatal("cannot write %s", qPrintable(file.fileName()));
+            once += QByteArray(64, 'e') + "  " + name.toLatin1() + '\n';
+        }
+        QFile file(folder.filePath(QStringLiteral("SHA256SUMS")));
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write the list");
+        for (int round = 0; round < 1600; ++round)
+            if (file.write(once) != once.size())
+                qFatal("cannot write the list");
+        list = file.fileName();
+    }
+    return list;
+}
+
+// The first file's digest until the window goes, so that what listing rows costs is measured,
+// not what their digests do.
+std::string HeldDigest(TAlgorithm, const std::filesystem::path&, const std::atomic<bool>* abandon,
+                       TProgressSink*) {
+    while (!*abandon)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return "D41D8CD98F00B204E9800998ECF8427E";
+}
+
+// The long list dropped on a shown window: the time until its rows are all listed, and the
+// window thread's longest stall meanwhile (the largest gap between two turns of its event loop,
+// seen by a 1 ms timer, from the drop on). The worker holds its first file meanwhile.
+void BM_VerifyLongList(benchmark::State& state) {
+    const QList<QUrl> urls = {QUrl::fromLocalFile(LongList())};
+    constexpr int lines = 1600000;
+    std::vector<double> totals;
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        TFileWorkSetup setup;
+        setup.Compute = EachAlone(HeldDigest);
+        setup.ComputeBatch = {};
+        auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
+        form->show();
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        qint64 lastTurn = 0;
+        qint64 longest = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longest = std::max(longest, clock.nsecsElapsed() - lastTurn);
+            lastTurn = clock.nsecsElapsed();
+        });
+        ticks.start(1);
+        clock.start();
+        Drop(*form, urls);
+        while (List(*form)->Count() < lines)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        totals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        // The stall the listing ended in counts too.
+        QCoreApplication::processEvents();
+        stalls.push_back(static_cast<double>(longest) / 1e6);
+        ticks.stop();
+        form.reset();
+    }
+    state.counters["listed_ms"] = Median(totals);
+    state.counters["longest_stall_ms"] = Median(stalls);
+}
+BENCHMARK(BM_VerifyLongList)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

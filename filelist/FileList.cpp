@@ -6,9 +6,7 @@
 #include "sums/AtomicFile.h"
 #include "sums/ListPaths.h"
 #include "sums/SumAlgorithms.h"
-#include "sums/SumFile.h"
 #include "sums/SumLine.h"
-#include "sums/SumLineReader.h"
 #include "worker/CVNFileThread.h"
 
 #include <QDir>
@@ -22,50 +20,8 @@
 
 namespace {
 
-// The name as Qt shows it, whatever bytes the checksum file gave it.
-QString ShownPath(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return QString::fromStdWString(path.native());
-#else
-    return NameOfBytes(path.native());
-#endif
-}
-
-std::filesystem::path NativePath(const QString& name) {
-#ifdef _WIN32
-    return std::filesystem::path(name.toStdWString());
-#else
-    return std::filesystem::path(BytesOfName(name));
-#endif
-}
-
 bool IsSumFile(const QString& name) {
     return SumFileHintOfName(BytesOfName(name)).List && QFileInfo(name).isFile();
-}
-
-// Whether the file is known not to be there; a folder on the way that cannot be searched is a
-// failure like any other.
-bool FileIsMissing(const std::filesystem::path& path) {
-    std::error_code error;
-    return !std::filesystem::exists(path, error) && !error;
-}
-
-// The lines of a list that was read whole to check its signature: those the signature covers.
-TSumFileContent ReadSignedLines(const std::filesystem::path& list, const TSignedList& found) {
-    const TSumFileHint hint = SumFileHintOfName(NameOfPath(list));
-    TSumFileContent content;
-    if (!hint.Unsupported.empty()) {
-        content.Unsupported = hint.Unsupported;
-        return content;
-    }
-    TSumLineReader reader(SourceOfBytes(found.ClearSigned ? found.SignedText : found.ListBytes));
-    TSumParser parser(hint);
-    content = ReadSumLines(reader, parser);
-    // Line numbers are the file's.
-    if (found.ClearSigned)
-        for (auto& improper : content.Improper)
-            improper.Line += found.SignedFirstLine - 1;
-    return content;
 }
 
 } // namespace
@@ -78,6 +34,9 @@ TFileList::~TFileList() {
 }
 
 void TFileList::Close() {
+    // Nothing more of the lists being read is listed.
+    FReader.reset();
+    FReadLists.clear();
     if (FFolderWalk.joinable())
         FFolderWalk.join();
     for (auto& [id, check] : FSignatureChecks)
@@ -104,6 +63,12 @@ void TFileList::SetStopped(bool stopped) {
     if (stopped == FStopped)
         return;
     FStopped = stopped;
+    if (FReader != nullptr) {
+        FReader->Pause(stopped);
+        // What was read before the Stop comes now; the reader tells only of what it reads next.
+        if (!stopped)
+            QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+    }
     emit StoppedChanged(stopped);
 }
 
@@ -267,43 +232,105 @@ void TFileList::AddFiles(const QStringList& names) {
 }
 
 void TFileList::VerifySumFile(const QString& name) {
-    const std::filesystem::path list = NativePath(name);
-    TSumFileReport report;
-    report.Name = name;
-    TSumFileContent content;
-    TSignedList found;
-    try {
-        found = FindListSignature(list);
-        content = found.ListBytes.empty() ? ReadSumFile(list) : ReadSignedLines(list, found);
-    } catch (const std::system_error& error) {
-        report.Error = QString::fromStdString(error.code().message());
-        emit SumFileRead(report);
-        return;
-    }
-    report.Unsupported = QString::fromUtf8(content.Unsupported.data(),
-                                           static_cast<qsizetype>(content.Unsupported.size()));
-    report.NoLines = content.Unsupported.empty() && content.Entries.empty() && !content.ReadFailed;
-    if (!content.Entries.empty())
-        for (const auto& improper : content.Improper)
-            report.Improper.push_back(improper.Line);
-    report.ReadFailed = content.ReadFailed;
-    report.Outside = found.OutsideLines;
-    if (!report.Unsupported.isEmpty() || report.NoLines || !report.Improper.empty() ||
-        report.ReadFailed || !report.Outside.empty())
-        emit SumFileRead(report);
+    if (FReader == nullptr)
+        // The notification is queued on the list, so one still queued when the list goes is
+        // dropped with it; the reader is joined before that.
+        FReader = std::make_unique<TSumListReader>([this] {
+            QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+        });
+    FReadLists[FReader->Read(name)].Name = name;
+    // A list verified is files added: a Stop ends.
+    if (FStopped)
+        Resume();
+    emit ListChanged();
+}
 
-    const int sumList = ++FLastSumList;
-    TSumListSignature signature;
-    signature.Id = sumList;
-    signature.Name = name;
-    const bool checkByGpg = (found.ClearSigned || !found.SignatureFile.empty()) &&
-                            found.NotCheckedReason.empty() && SignatureCheckBuilt();
-    if (checkByGpg) {
-        signature.Checking = true;
+std::optional<TFileList::TReadProgress> TFileList::ReadProgress() const {
+    if (FReader == nullptr)
+        return std::nullopt;
+    const TSumListReader::TProgress progress = FReader->Progress();
+    const auto list = FReadLists.find(progress.Serial);
+    if (list == FReadLists.end())
+        return std::nullopt;
+    return TReadProgress{list->second.Name, progress.Done, progress.Total};
+}
+
+void TFileList::TakeReadPieces() {
+    using std::chrono::steady_clock;
+    // Stopped, no rows are listed: their work would end the Stop.
+    if (FReader == nullptr || FStopped)
+        return;
+    // A view lays out all its rows again after each insert, so that the rows are listed in turns
+    // of at least half as many as are listed, the window's other events between them; after a
+    // second without a turn, those there are, so that the count goes on.
+    const steady_clock::time_point now = steady_clock::now();
+    const auto listed = static_cast<std::size_t>(Count());
+    const std::size_t least = now - FLastListing >= std::chrono::seconds(1) ? 1 : listed / 2;
+    bool more = false;
+    std::vector<TSumListPiece> pieces =
+        FReader->Take(least, std::max<std::size_t>(8192, listed / 2), more);
+    if (pieces.empty())
+        return;
+    for (TSumListPiece& piece : pieces)
+        // Those of a list cleared meanwhile are dropped.
+        if (FReadLists.count(piece.Serial) > 0)
+            ListPiece(piece);
+    FLastListing = steady_clock::now();
+    if (more)
+        QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+}
+
+void TFileList::ListPiece(TSumListPiece& piece) {
+    TReadList& read = FReadLists[piece.Serial];
+    if (piece.Begun) {
+        read.SumList = ++FLastSumList;
+        TSumListSignature signature;
+        signature.Id = read.SumList;
+        signature.Name = read.Name;
+        signature.Checking = piece.CheckByGpg;
+        signature.Signature = std::move(piece.Signature);
+        FSignatures.push_back(std::move(signature));
+    }
+    if (!piece.Rows.empty()) {
+        std::vector<TFileJob> jobs;
+        for (std::size_t i = 0; i < piece.Rows.size(); ++i) {
+            TCVNInfo& info = *piece.Rows[i];
+            info.Id = ++FLastRowId;
+            info.SumList = read.SumList;
+            if (read.Plain)
+                info.OtherAlgorithms = {};
+            // The extra columns' and the other algorithms of the line's length come with the
+            // rest.
+            TAlgorithmSet also = FAlso;
+            also.Add(info.OtherAlgorithms);
+            info.Wanted = also;
+            info.Wanted.Add(FChosen);
+            info.Wanted.Add(*info.ExpectedAlgorithm);
+            if (!info.FileMissing)
+                jobs.push_back(
+                    {info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm, also});
+        }
+        const bool more = std::exchange(read.Listed, true);
+        AddRecords(std::move(piece.Rows), std::move(jobs), true, more);
+    }
+    if (piece.Begun)
+        emit SignaturesChanged();
+    // The signals' receivers may have cleared the list meanwhile.
+    const auto ended = FReadLists.find(piece.Serial);
+    if (!piece.Report || ended == FReadLists.end())
+        return;
+    const TSumFileReport& report = *piece.Report;
+    const QString name = ended->second.Name;
+    const int sumList = ended->second.SumList;
+    FReadLists.erase(ended);
+    if (!report.Error.isEmpty() || !report.Unsupported.isEmpty() || report.NoLines ||
+        !report.Improper.empty() || report.ReadFailed || !report.Outside.empty())
+        emit SumFileRead(report);
+    if (piece.Found) {
         // The result is queued on the list, so it is dropped with a list that is gone; the
         // check is joined before that.
         FSignatureChecks.emplace(
-            sumList, std::thread([this, sumList, found = std::move(found)]() mutable {
+            sumList, std::thread([this, sumList, found = std::move(*piece.Found)]() mutable {
                 TListSignature checked = CheckListSignature(std::move(found));
                 {
                     const std::lock_guard lock(FCheckedLock);
@@ -312,40 +339,11 @@ void TFileList::VerifySumFile(const QString& name) {
                 QMetaObject::invokeMethod(this, &TFileList::TakeCheckedSignatures,
                                           Qt::QueuedConnection);
             }));
-    } else {
-        signature.Signature = CheckListSignature(std::move(found));
     }
-    FSignatures.push_back(std::move(signature));
-
-    std::vector<std::unique_ptr<TCVNInfo>> records;
-    std::vector<TFileJob> jobs;
-    for (const TSumEntry& entry : content.Entries) {
-        // Every line is a row of its own, even of a file listed already: each has its verdict.
-        const std::filesystem::path path = PathOfListedName(list, entry.Name);
-        auto info = std::make_unique<TCVNInfo>();
-        info->Id = ++FLastRowId;
-        info->FileName = ShownPath(path);
-        info->ExpectedAlgorithm = entry.Algorithm;
-        info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
-        info->ExpectedSize = entry.Size;
-        info->SumList = sumList;
-        info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
-        // The extra columns' and the other algorithms of the line's length come with the rest.
-        TAlgorithmSet also = FAlso;
-        also.Add(info->OtherAlgorithms);
-        info->Wanted = also;
-        info->Wanted.Add(FChosen);
-        info->Wanted.Add(entry.Algorithm);
-        // A file that is not there is reported, not tried again.
-        info->FileMissing = FileIsMissing(path);
-        if (info->FileMissing)
-            info->Status = TCVNInfo::StatusDone;
-        else
-            jobs.push_back({info->Id, path, FChosen, entry.Algorithm, also});
-        records.push_back(std::move(info));
-    }
-    AddRecords(std::move(records), std::move(jobs));
-    emit SignaturesChanged();
+    // The signature of a list that listed nothing goes.
+    CountVerdicts(true);
+    emit ListChanged();
+    emit VerifyFinished(name);
 }
 
 void TFileList::TakeCheckedSignatures() {
@@ -381,7 +379,7 @@ void TFileList::TakeCheckedSignatures() {
 }
 
 void TFileList::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
-                           std::vector<TFileJob> jobs) {
+                           std::vector<TFileJob> jobs, bool listedRows, bool more) {
     const bool verifying = std::any_of(records.begin(), records.end(),
                                        [](const auto& info) { return info->ExpectedAlgorithm; });
     const int first = Count();
@@ -399,11 +397,37 @@ void TFileList::AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records,
     }
     if (added > 0) {
         FModel->NumbersChanged();
-        emit RowsAdded(first, first + added - 1);
+        emit RowsAdded(first, first + added - 1, more);
     }
-    if (added > 0 || verifying)
+    if (listedRows)
+        // Counting them all anew for every batch of a long list would cost its square.
+        CountAdded(first);
+    else if (added > 0 || verifying)
         CountVerdicts(true);
     emit ListChanged();
+}
+
+void TFileList::CountAdded(int first) {
+    for (int row = first; row < Count(); ++row) {
+        const TCVNInfo& info = Info(row);
+        if (!info.ExpectedAlgorithm)
+            continue;
+        FVerifying = true;
+        switch (info.Verdict()) {
+        case TCVNInfo::VerdictOK:
+            ++FVerdicts.OK;
+            break;
+        case TCVNInfo::VerdictMismatch:
+            ++FVerdicts.Mismatch;
+            break;
+        case TCVNInfo::VerdictMissing:
+            ++FVerdicts.Missing;
+            break;
+        case TCVNInfo::NoVerdict:
+            ++FVerdicts.Pending;
+            break;
+        }
+    }
 }
 
 void TFileList::StoreEvents() {
@@ -529,6 +553,9 @@ void TFileList::DropOtherAlgorithms() {
         info.OtherAlgorithms = {};
         FWorker->Unwant(info.Id, dropped);
     }
+    // The rows still to come of the lists being read go without them from the start.
+    for (auto& [serial, read] : FReadLists)
+        read.Plain = true;
 }
 
 void TFileList::CountVerdicts(bool rowsChanged) {
@@ -561,7 +588,9 @@ void TFileList::CountVerdicts(bool rowsChanged) {
     }
     if (!rowsChanged)
         return;
-    // The signatures of lists whose rows are all gone go too.
+    // The signatures of lists whose rows are all gone go too; those being read stay.
+    for (const auto& [serial, read] : FReadLists)
+        listed.push_back(read.SumList);
     std::sort(listed.begin(), listed.end());
     const auto gone = std::remove_if(
         FSignatures.begin(), FSignatures.end(), [&](const TSumListSignature& signature) {
@@ -590,6 +619,9 @@ void TFileList::RemoveRows(const std::vector<std::pair<int, int>>& blocks) {
 }
 
 void TFileList::Clear() {
+    if (FReader != nullptr)
+        FReader->Cancel();
+    FReadLists.clear();
     if (FWorker != nullptr)
         FWorker->Clear();
     FModel->Clear();

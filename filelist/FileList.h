@@ -2,6 +2,7 @@
 
 #include "filelist/CVNInfo.h"
 #include "filelist/DroppedPaths.h"
+#include "filelist/SumListReader.h"
 #include "signature/ListSignature.h"
 #include "worker/FileWork.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,20 +39,6 @@ struct TVerdictCounts {
     int Mismatch = 0;
     int Missing = 0;
     int Pending = 0; // the line's digest is not known yet
-};
-
-// What reading a checksum file found besides its lines, for the window's note.
-struct TSumFileReport {
-    QString Name;
-    // The list could not be opened: the system's words; nothing was listed.
-    QString Error;
-    // The algorithm the list's name stands for when this program lacks it; nothing was listed.
-    QString Unsupported;
-    bool NoLines = false;                  // nothing in it was a checksum line
-    std::vector<std::uint64_t> Improper{}; // numbers of the lines passed over, when some were read
-    bool ReadFailed = false;               // a read error ended it; the lines before are listed
-    // Of a clear-signed list, the numbers of the lines outside its signed text, not listed.
-    std::vector<std::uint64_t> Outside{};
 };
 
 // The signature of a checksum file whose rows are listed.
@@ -101,16 +89,31 @@ public:
     void WantAlso(TAlgorithmSet algorithms);
 
     // Files, the files below folders (walked on a thread of their own, then added in one insert;
-    // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile).
+    // FolderWalked follows) and checksum files known by their names (verified, as VerifySumFile,
+    // so their rows come after the files given beside them).
     void AddPaths(const QStringList& names);
     // Files not listed yet (by ListedPathKey), as new rows at the end.
     void AddFiles(const QStringList& names);
     // Lists the files the checksum file names, resolved against its folder, each wanting its
     // line's algorithm as well as the chosen one; a missing file is Missing at once, never hashed.
-    // SumFileRead tells what else was found. The list's signature is checked on a thread of its
-    // own (gpg takes its time); SignaturesChanged follows. Of a clear-signed list only the signed
-    // text is listed, and of a list with a signature beside it the bytes that were checked.
+    // The list is read and its files looked up on a thread of its own, lists one after another
+    // in the order given; its rows come in batches (RowsAdded), each hashed as it comes. Once it
+    // is read, SumFileRead tells what else was found, then VerifyFinished; a list that cannot be
+    // opened gets only those two. The list's signature is checked on a thread of its own (gpg
+    // takes its time) once the list is read; SignaturesChanged follows. Of a clear-signed list
+    // only the signed text is listed, and of a list with a signature beside it the bytes that
+    // were checked. Stop pauses the reading and the listing, Resume goes on; Clear and Close end
+    // it, and nothing more of it is listed.
     void VerifySumFile(const QString& name);
+    // Whether lists given to VerifySumFile are still being read.
+    bool Reading() const { return !FReadLists.empty(); }
+    // Of the list being read, its name and how many of its bytes were read; none when no list is.
+    struct TReadProgress {
+        QString Name;
+        std::uint64_t Done = 0;
+        std::uint64_t Total = 0;
+    };
+    std::optional<TReadProgress> ReadProgress() const;
 
     // The signatures of the checksum files that rows are listed from, in the order verified; a
     // file whose rows are all gone is forgotten.
@@ -166,8 +169,9 @@ public:
     void Close();
 
 signals:
-    // New rows at the end, first to last.
-    void RowsAdded(int first, int last);
+    // New rows at the end, first to last; `more` when they follow rows of the same checksum file
+    // added before.
+    void RowsAdded(int first, int last, bool more);
     // Rows came, went or changed their work: what depends on the list as a whole may change
     // (whether there is work, the verdicts).
     void ListChanged();
@@ -176,6 +180,8 @@ signals:
     void ProgressShown();
     void FolderWalked(int skipped, const QStringList& unreadable);
     void SumFileRead(const TSumFileReport& report);
+    // A list given to VerifySumFile is read whole: its rows are listed and SumFileRead told.
+    void VerifyFinished(const QString& name);
     // A list's signature was checked, or lists came or went.
     void SignaturesChanged();
     void SaveWaiting(int known, int total);
@@ -186,7 +192,13 @@ signals:
     void SaveEnded(const QString& list, const QString& error);
 
 private:
-    void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs);
+    // A verified list's rows add their verdicts to those counted; others count them all anew.
+    // `more`: the rows follow those of their list added before.
+    void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs,
+                    bool listedRows = false, bool more = false);
+    // Lists what the reader read, a bounded number of rows per turn of the event loop.
+    void TakeReadPieces();
+    void ListPiece(TSumListPiece& piece);
     // Stores what the worker did; queued by the worker's notification.
     void StoreEvents();
     void TakeWalkedFolders();
@@ -196,6 +208,8 @@ private:
     // length, which cost their computing in every read. Cost O(rows).
     void DropOtherAlgorithms();
     void CountVerdicts(bool rowsChanged);
+    // Adds the verdicts of the rows from `first` on, the last ones, to those counted.
+    void CountAdded(int first);
     void GoOnSaving();
     void SetStopped(bool stopped);
 
@@ -239,6 +253,18 @@ private:
     std::vector<TExpandedPaths> FWalked;
 
     int FLastSumList = 0;
+    // Reads the lists given to VerifySumFile; made with the first.
+    std::unique_ptr<TSumListReader> FReader;
+    struct TReadList {
+        QString Name;
+        int SumList = 0;     // once it is begun
+        bool Plain = false;  // a line matched its own algorithm: no other algorithms are wanted
+        bool Listed = false; // some of its rows were added
+    };
+    // The lists given and not read whole yet, by the reader's serial.
+    std::map<std::uint64_t, TReadList> FReadLists;
+    // When rows read were last listed.
+    std::chrono::steady_clock::time_point FLastListing{};
     std::vector<TSumListSignature> FSignatures;
     // The checks at work by list id, joined when their result is taken or the list goes; their
     // results are handed over under a lock.

@@ -66,7 +66,10 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
         return;
     {
         const std::lock_guard lock(FLock);
-        FEntries.reserve(FEntries.size() + jobs.size());
+        // Grown by half at least, so that a list added in many batches is not copied each time.
+        const std::size_t needed = FEntries.size() + jobs.size();
+        if (needed > FEntries.capacity())
+            FEntries.reserve(std::max(needed, FEntries.capacity() + FEntries.capacity() / 2));
         for (TFileJob& job : jobs) {
             TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
             entry.Missing = job.Also;

@@ -1,3 +1,4 @@
+#include "filelist/FileList.h"
 #include "FileChanges.h"
 #include "RefereeDigest.h"
 #include "SettingsSandbox.h"
@@ -198,6 +199,11 @@ private:
 
 TFileListModel* List(const TCVNMainForm& form) {
     return static_cast<TFileListModel*>(form.FileListView->model());
+}
+
+// Whether the checksum files given to the window are read whole (they are read off its thread).
+bool ListsRead(const TCVNMainForm& form) {
+    return !form.findChild<TFileList*>()->Reading();
 }
 
 QStringList Column(const TCVNMainForm& form, int column) {
@@ -1387,6 +1393,7 @@ private slots:
                          .toUtf8());
 
         Drop(form, {list});
+        QTRY_VERIFY(ListsRead(form));
         QCOMPARE(Column(form, TFileListModel::FileNameColumn),
                  QStringList({"good", "bad", "gone"}));
         // On Windows the listed name joins its list's folder with the system's separator.
@@ -1483,6 +1490,7 @@ private slots:
             MakeFile(QStringLiteral("signed/SHA1SUMS"), line + "\n");
 
         Drop(form, {list});
+        QTRY_VERIFY(ListsRead(form));
         QVERIFY(!form.VerifySignatureLabel->isHidden());
         QTRY_VERIFY2(form.VerifySignatureLabel->accessibleName().contains(shown),
                      qPrintable(form.VerifySignatureLabel->accessibleName()));
@@ -1514,6 +1522,7 @@ private slots:
         TProbe probe;
         TCVNMainForm form(nullptr, probe->Setup());
         form.AddPaths({MakeFile(listName, content)});
+        QTRY_VERIFY(ListsRead(form));
         auto* note = form.findChild<QMessageBox*>(QStringLiteral("VerifyNote"));
         QVERIFY(note != nullptr);
         QVERIFY2(note->text().contains(told), qPrintable(note->text()));
@@ -1772,6 +1781,7 @@ private slots:
             QVERIFY(AnswerFileDialog(form, &TCVNMainForm::VerifyDialog, FDir.path(),
                                      QStringLiteral("keys.md5"), true, press));
             QCOMPARE(form.PageControl->currentWidget(), form.FileTabSheet);
+            QTRY_VERIFY(ListsRead(form));
             QCOMPARE(List(form)->rowCount(), 5);
             probe->Release(slow);
             QTRY_COMPARE(Statuses(form)[4], QStringLiteral("OK"));

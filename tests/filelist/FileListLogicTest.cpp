@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -209,7 +210,7 @@ private slots:
         QCOMPARE(names, expected);
         if (list.Count() > static_cast<int>(listed.size()))
             QCOMPARE(added_.last(), QVariantList({static_cast<int>(listed.size()),
-                                                  static_cast<int>(list.Count() - 1)}));
+                                                  static_cast<int>(list.Count() - 1), false}));
     }
 
     // A folder is walked off the caller's thread and its files added in the order of their
@@ -252,6 +253,7 @@ private slots:
                          RefereeDigest(1, "gone").toLower().toLatin1() + "  gone\nnot a line\n");
         QSignalSpy notes(&list, &TFileList::SumFileRead);
         list.AddPaths({sums});
+        QTRY_VERIFY(!list.Reading());
         QCOMPARE(list.Count(), 3);
         QVERIFY(list.Verifying());
         QCOMPARE(notes.size(), 1);
@@ -295,15 +297,17 @@ private slots:
                        layouts + QStringLiteral("/debian/SHA256SUMS.sign")});
         list.VerifySumFile(layouts +
                            QStringLiteral("/freebsd/CHECKSUM.SHA512-FreeBSD-14.1-RELEASE-amd64"));
+        QTRY_VERIFY(!list.Reading());
         QTRY_VERIFY(AllDone(list));
         QCOMPARE(notes.size(), 0);
+        // Files given beside checksum files are listed at once, the lists' rows as they are read.
         const QStringList expected = {
+            layouts + QStringLiteral("/debian/SHA256SUMS.sign"), // a signature is hashed as a file
             iso,
             layouts + QStringLiteral("/apache/apache-ant-1.10.14-bin.tar.gz"),
             layouts + QStringLiteral("/maven/commons-lang3-3.14.0.jar"),
             layouts + QStringLiteral("/kernel/linux-6.9.3.tar.xz"),
             layouts + QStringLiteral("/kernel/patch-6.9.3.xz"),
-            layouts + QStringLiteral("/debian/SHA256SUMS.sign"), // a signature is hashed as a file
             layouts + QStringLiteral("/freebsd/FreeBSD-14.1-RELEASE-amd64-bootonly.iso"),
             layouts + QStringLiteral("/freebsd/FreeBSD-14.1-RELEASE-amd64-disc1.iso"),
         };
@@ -313,7 +317,7 @@ private slots:
         QCOMPARE(names, expected);
         QCOMPARE(list.Verdicts().OK, 7);
         QCOMPARE(list.Verdicts().Mismatch, 0);
-        QCOMPARE(list.Info(0).ExpectedSize, std::optional<uint64_t>(27));
+        QCOMPARE(list.Info(1).ExpectedSize, std::optional<uint64_t>(27));
 
         // The same list with another size: a mismatch, though the digest matches.
         QFile original(fedora + QStringLiteral("Fedora-Workstation-40-1.14-x86_64-CHECKSUM"));
@@ -326,6 +330,7 @@ private slots:
         TFileList other;
         QSignalSpy otherNotes(&other, &TFileList::SumFileRead);
         other.AddPaths({MakeFile(QStringLiteral("fedora/x-CHECKSUM"), text)});
+        QTRY_VERIFY(!other.Reading());
         QTRY_COMPARE(other.Verdicts().Pending, 0);
         QCOMPARE(other.Info(0).Verdict(), TCVNInfo::VerdictMismatch);
         QCOMPARE(other.Info(0).FoundSize, std::optional<uint64_t>(27));
@@ -364,6 +369,7 @@ private slots:
                                  "single/vlc-3.0.21-win64.exe.sha256"})
             lists << layouts + QLatin1Char('/') + QLatin1String(name);
         all.AddPaths(lists);
+        QTRY_VERIFY(!all.Reading());
         QCOMPARE(all.Count(), 35);
         QTRY_COMPARE(all.Verdicts().Pending, 0);
         QCOMPARE(all.Verdicts().OK, 31);
@@ -423,10 +429,15 @@ private slots:
 
         TFileList list;
         QSignalSpy notes(&list, &TFileList::SumFileRead);
+        bool checking = false;
+        connect(&list, &TFileList::SignaturesChanged, &list, [&] {
+            checking = checking || (!list.Signatures().empty() && list.Signatures()[0].Checking);
+        });
         list.AddPaths({sums});
+        QTRY_VERIFY(!list.Reading());
         QCOMPARE(list.Count(), changed ? 2 : 1);
         QCOMPARE(list.Signatures().size(), 1u);
-        QVERIFY(list.Signatures()[0].Checking);
+        QVERIFY(checking);
         QTRY_VERIFY(!list.Signatures()[0].Checking);
         const TListSignature& signature = list.Signatures()[0].Signature;
         QCOMPARE(int(signature.State), state);
@@ -481,6 +492,7 @@ private slots:
         TFileList files(setup);
         files.Choose(TAlgorithm::MD5);
         files.VerifySumFile(sums);
+        QTRY_VERIFY(!files.Reading());
         QTRY_VERIFY(AllDone(files));
         const TCVNInfo& info = files.Info(0);
         const bool good = algorithm == static_cast<int>(TAlgorithm::SHA256);
@@ -489,6 +501,93 @@ private slots:
         QCOMPARE(other ? static_cast<int>(*other) : -1, match);
         QCOMPARE(reads.load(), 1);
         QFile::remove(sums);
+    }
+
+    // A checksum file of `lines` lines naming files that are not there (so nothing is hashed),
+    // made on the fly.
+    QString MissingFilesList(const QString& name, int lines) const {
+        const QByteArray digest = RefereeDigest(2, "x").toLower().toLatin1();
+        QByteArray text;
+        text.reserve(lines * 90);
+        for (int line = 0; line < lines; ++line)
+            text += digest + "  gone/" + QByteArray::number(line) + '\n';
+        return MakeFile(name, text);
+    }
+
+    // A long list is read off the list's thread: its events keep coming (a timer fires) while the
+    // rows arrive in batches, and what it found is told once it is read.
+    void verifyingALongListLeavesTheThreadFree() {
+        constexpr int lines = 200000;
+        const QString sums = MissingFilesList(QStringLiteral("long.sha256"), lines);
+        TFileList list;
+        QSignalSpy finished(&list, &TFileList::VerifyFinished);
+        int ticksWhilePartial = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, &list, [&] {
+            if (list.Count() > 0 && list.Count() < lines)
+                ++ticksWhilePartial;
+        });
+        timer.start(1);
+        list.VerifySumFile(sums);
+        QVERIFY(list.Reading());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(finished.first().first().toString(), sums);
+        QVERIFY2(ticksWhilePartial > 1, qPrintable(QString::number(ticksWhilePartial)));
+        QCOMPARE(list.Count(), lines);
+        QCOMPARE(list.Verdicts().Missing, lines);
+        QCOMPARE(list.Info(lines - 1).FileName, FDir.filePath(QStringLiteral("gone/199999")));
+        QVERIFY(!list.ReadProgress());
+        QFile::remove(sums);
+    }
+
+    // Clear during a long read ends it: no row of it comes afterwards, and a list verified next is
+    // listed alone; a list destroyed during a read ends it too.
+    void clearingDuringARead() {
+        const QString sums = MissingFilesList(QStringLiteral("cleared.sha256"), 200000);
+        const QString small = MissingFilesList(QStringLiteral("small.sha256"), 3);
+        TFileList list;
+        QSignalSpy finished(&list, &TFileList::VerifyFinished);
+        list.VerifySumFile(sums);
+        QTRY_VERIFY(list.Count() > 0);
+        QVERIFY(list.Reading());
+        list.Clear();
+        QVERIFY(!list.Reading());
+        QCOMPARE(list.Count(), 0);
+        QSignalSpy added(&list, &TFileList::RowsAdded);
+        // One list is read after another, so the small one comes after all there was of the first.
+        list.VerifySumFile(small);
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toString(), small);
+        QCOMPARE(list.Count(), 3);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(list.Signatures().size() == 1 && list.Signatures()[0].Name == small);
+
+        {
+            TFileList gone;
+            gone.VerifySumFile(sums);
+            QTRY_VERIFY(gone.Count() > 0);
+        }
+        QFile::remove(sums);
+        QFile::remove(small);
+    }
+
+    // Lists verified one after another are listed in that order, however long the first.
+    void verifiedListsKeepTheirOrder() {
+        const QString first = MissingFilesList(QStringLiteral("first.sha256"), 50000);
+        const QString second = MissingFilesList(QStringLiteral("second.sha256"), 2);
+        TFileList list;
+        QSignalSpy finished(&list, &TFileList::VerifyFinished);
+        list.VerifySumFile(first);
+        list.VerifySumFile(second);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 30000);
+        QCOMPARE(finished[0].first().toString(), first);
+        QCOMPARE(finished[1].first().toString(), second);
+        QCOMPARE(list.Count(), 50002);
+        QCOMPARE(list.Info(49999).SumList, list.Signatures()[0].Id);
+        QCOMPARE(list.Info(50000).SumList, list.Signatures()[1].Id);
+        QCOMPARE(list.Signatures()[1].Name, second);
+        QFile::remove(first);
+        QFile::remove(second);
     }
 
     // Once a line read by its length matched, the rows not yet read go without the other
@@ -524,6 +623,7 @@ private slots:
         TFileList files(setup);
         files.Choose(TAlgorithm::MD5);
         files.VerifySumFile(sums);
+        QTRY_VERIFY(!files.Reading());
         QTRY_COMPARE(files.Info(0).Verdict(), TCVNInfo::VerdictOK);
         released = true;
         QTRY_VERIFY(AllDone(files));
