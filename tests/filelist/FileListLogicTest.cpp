@@ -702,7 +702,9 @@ private slots:
         also.Add(TAlgorithm::MD5);
         also.Add(TAlgorithm::SHA1);
         list.WantAlso(also);
-        QVERIFY(list.HasWork());
+        // The listed row is asked for them too (the worker may be done before a look at it).
+        QTRY_VERIFY(!list.Info(0).Digests[TAlgorithm::MD5].isEmpty() &&
+                    !list.Info(0).Digests[TAlgorithm::SHA1].isEmpty());
         list.AddFiles({MakeFile(QStringLiteral("several/after name"), contents[1])});
         QTRY_VERIFY(AllDone(list));
 
