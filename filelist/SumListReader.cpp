@@ -142,21 +142,19 @@ void TSumListReader::Run() {
 }
 
 bool TSumListReader::HandOver(TSumListPiece&& piece) {
-    bool notify = false;
-    {
-        std::unique_lock lock(FLock);
-        FWake.wait(lock, [&] {
-            return FWaitingRows < MostWaitingRows || piece.Rows.empty() || Cancelled(piece.Serial);
-        });
-        if (Cancelled(piece.Serial))
-            return false;
-        FWaitingRows += piece.Rows.size();
-        FPieces.push_back(std::move(piece));
-        notify = !FNotified;
-        FNotified = true;
-    }
-    if (notify)
+    std::unique_lock lock(FLock);
+    FWake.wait(lock, [&] {
+        return FWaitingRows < MostWaitingRows || piece.Rows.empty() || Cancelled(piece.Serial);
+    });
+    if (Cancelled(piece.Serial))
+        return false;
+    FWaitingRows += piece.Rows.size();
+    FPieces.push_back(std::move(piece));
+    // Told under the lock that Take takes, so that what the notification allocates is seen to
+    // come before the window thread frees it.
+    if (!FNotified)
         FNotify();
+    FNotified = true;
     return true;
 }
 

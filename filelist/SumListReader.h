@@ -62,8 +62,9 @@ struct TSumListPiece {
 // Reads checksum files on a thread of its own, one after another in the order given: parses
 // their lines and looks up each listed file (whether it is missing), so that the caller's thread
 // only takes the rows. Pieces are handed over in batches of a few thousand rows, or sooner when
-// lines come slowly; `notify` is called on the reader's thread when pieces wait and the caller
-// has taken those before. Reading waits while more rows than a bound wait, so memory follows
+// lines come slowly; `notify` is called on the reader's thread, under the reader's lock, when
+// pieces wait and the caller has taken those before: it must only post (a queued call), never
+// call back into the reader. Reading waits while more rows than a bound wait, so memory follows
 // what the caller takes. Used from one thread (the caller's) besides its own.
 class TSumListReader {
 public:
