@@ -535,7 +535,9 @@ private slots:
         QVERIFY2(ticksWhilePartial > 1, qPrintable(QString::number(ticksWhilePartial)));
         QCOMPARE(list.Count(), lines);
         QCOMPARE(list.Verdicts().Missing, lines);
-        QCOMPARE(list.Info(lines - 1).FileName, FDir.filePath(QStringLiteral("gone/199999")));
+        // On Windows the listed name joins its list's folder with the system's separator.
+        QCOMPARE(QDir::fromNativeSeparators(list.Info(lines - 1).FileName),
+                 FDir.filePath(QStringLiteral("gone/199999")));
         QVERIFY(!list.ReadProgress());
         QFile::remove(sums);
     }
