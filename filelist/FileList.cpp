@@ -24,6 +24,24 @@ bool IsSumFile(const QString& name) {
     return SumFileHintOfName(BytesOfName(name)).List && QFileInfo(name).isFile();
 }
 
+// Adds one listed row's verdict to the counts.
+void AddVerdict(TVerdictCounts& counts, TCVNInfo::TVerdict verdict) {
+    switch (verdict) {
+    case TCVNInfo::VerdictOK:
+        ++counts.OK;
+        break;
+    case TCVNInfo::VerdictMismatch:
+        ++counts.Mismatch;
+        break;
+    case TCVNInfo::VerdictMissing:
+        ++counts.Missing;
+        break;
+    case TCVNInfo::NoVerdict:
+        ++counts.Pending;
+        break;
+    }
+}
+
 } // namespace
 
 TFileList::TFileList(TFileWorkSetup work, QObject* parent)
@@ -413,20 +431,7 @@ void TFileList::CountAdded(int first) {
         if (!info.ExpectedAlgorithm)
             continue;
         FVerifying = true;
-        switch (info.Verdict()) {
-        case TCVNInfo::VerdictOK:
-            ++FVerdicts.OK;
-            break;
-        case TCVNInfo::VerdictMismatch:
-            ++FVerdicts.Mismatch;
-            break;
-        case TCVNInfo::VerdictMissing:
-            ++FVerdicts.Missing;
-            break;
-        case TCVNInfo::NoVerdict:
-            ++FVerdicts.Pending;
-            break;
-        }
+        AddVerdict(FVerdicts, info.Verdict());
     }
 }
 
@@ -571,20 +576,7 @@ void TFileList::CountVerdicts(bool rowsChanged) {
         FVerifying = true;
         if (rowsChanged && (listed.empty() || listed.back() != info.SumList))
             listed.push_back(info.SumList);
-        switch (info.Verdict()) {
-        case TCVNInfo::VerdictOK:
-            ++FVerdicts.OK;
-            break;
-        case TCVNInfo::VerdictMismatch:
-            ++FVerdicts.Mismatch;
-            break;
-        case TCVNInfo::VerdictMissing:
-            ++FVerdicts.Missing;
-            break;
-        case TCVNInfo::NoVerdict:
-            ++FVerdicts.Pending;
-            break;
-        }
+        AddVerdict(FVerdicts, info.Verdict());
     }
     if (!rowsChanged)
         return;
