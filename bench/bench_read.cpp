@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -27,15 +28,22 @@ std::string BenchFile() {
     return name != nullptr ? name : "/tmp/corvanth-bench-1GiB.bin";
 }
 
+// The file's size, or none with the benchmark skipped when the file is not there.
+std::optional<int64_t> BenchFileSize(const std::string& name, benchmark::State& state) {
+    std::error_code error;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(name, error));
+    if (!error)
+        return size;
+    state.SkipWithError(("no file " + name).c_str());
+    return std::nullopt;
+}
+
 // range(0): block size in KiB; range(1): 1 with the read-ahead thread; range(2): 1 for SHA-256.
 void FileRead(benchmark::State& state) {
     const std::string name = BenchFile();
-    std::error_code error;
-    const auto size = static_cast<int64_t>(std::filesystem::file_size(name, error));
-    if (error) {
-        state.SkipWithError(("no file " + name).c_str());
+    const std::optional<int64_t> size = BenchFileSize(name, state);
+    if (!size)
         return;
-    }
     const TReadPlan plan{state.range(0) << 10, state.range(1) != 0, DefaultReadPlan.SlotCount};
     const bool hash = state.range(2) != 0;
     for (auto _ : state) {
@@ -57,7 +65,7 @@ void FileRead(benchmark::State& state) {
             benchmark::DoNotOptimize(value);
         }
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * *size);
 }
 
 BENCHMARK(FileRead)
@@ -70,12 +78,9 @@ BENCHMARK(FileRead)
 // range(0): 1 for the engine's parts, 0 for the read loop alone.
 void BLAKE3File(benchmark::State& state) {
     const std::string name = BenchFile();
-    std::error_code error;
-    const auto size = static_cast<int64_t>(std::filesystem::file_size(name, error));
-    if (error) {
-        state.SkipWithError(("no file " + name).c_str());
+    const std::optional<int64_t> size = BenchFileSize(name, state);
+    if (!size)
         return;
-    }
     const TReadPlan plan = ReadPlanFor(TAlgorithm::BLAKE3);
     for (auto _ : state) {
         if (state.range(0) != 0) {
@@ -91,7 +96,7 @@ void BLAKE3File(benchmark::State& state) {
             benchmark::DoNotOptimize(DigestText(*digest, BLAKE3DefaultBits));
         }
     }
-    state.SetBytesProcessed(state.iterations() * size);
+    state.SetBytesProcessed(state.iterations() * *size);
 }
 
 BENCHMARK(BLAKE3File)
