@@ -33,7 +33,10 @@ QString ChecksumLines(const QList<TCopiedRow>& rows, const std::vector<TAlgorith
         const std::string name = BytesOfName(row.FileName);
         for (std::size_t i = 0; i < algorithms.size() && i < std::size_t(row.Digests.size()); ++i) {
             TSumLineStyle style;
-            if (algorithms.size() > 1)
+            // A plain line is read as the default algorithm of its digest's length: XXH3's 16
+            // digits would come back as XXH64, BLAKE3's 64 as SHA-256.
+            if (algorithms.size() > 1 ||
+                AlgorithmOfDigestLength(DigestTextLength(algorithms[i])) != algorithms[i])
                 style.Tag = SumTag(algorithms[i]);
             text.append(SumLine(row.Digests[qsizetype(i)].toStdString(), name, style))
                 .append(1, '\n');

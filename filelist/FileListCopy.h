@@ -23,7 +23,8 @@ QString DigestLines(const QList<TCopiedRow>& rows);
 // (their check mode reads them back), each ended by "\n": for one algorithm "DIGEST  NAME", for
 // several one tagged line "TAG (NAME) = DIGEST" per algorithm, a row's lines together, since
 // untagged lines of several algorithms cannot be told apart (digests of 64 digits are SHA-256,
-// SHA3-256 or BLAKE3). `algorithms` are those of the rows' digests, in their order. Rows missing
+// SHA3-256 or BLAKE3). One algorithm's lines are tagged too where a plain line would be read as
+// another algorithm of its length (SHA3-256, BLAKE3, XXH3...). `algorithms` are those of the rows' digests, in their order. Rows missing
 // a digest are left out, and so are rows whose name is not text (bytes that are not UTF-8, see
 // FileNameBytes.h), which no text can carry: saving their checksums writes them. Names go as
 // UTF-8, the coreutils' encoding of names on every system.

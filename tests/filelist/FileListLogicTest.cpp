@@ -765,7 +765,8 @@ private slots:
     }
 
     // Copied checksum lines of several algorithms are tagged, a row's lines together, and read
-    // back as written, escaped names included; of one algorithm they stay plain. Rows missing a
+    // back as written, escaped names included; of one algorithm they stay plain where that reads
+    // back as the same algorithm. Rows missing a
     // digest are left out of both copies and counted.
     void copiedLinesReadBack() {
         const QString sha256 = RefereeDigest(2, "x");
@@ -791,6 +792,15 @@ private slots:
 
         const QList<TCopiedRow> single = {{QStringLiteral("/d/a"), {sha256}}};
         QCOMPARE(ChecksumLines(single, {TAlgorithm::SHA256}), sha256 + "  /d/a\n");
+        // Every window algorithm's lines alone come back as that algorithm, not as another of
+        // their length.
+        for (const TAlgorithmInfo& row : Algorithms()) {
+            if (!row.WindowItem)
+                continue;
+            const QString digest(qsizetype(DigestTextLength(row.Id)), u'A');
+            QCOMPARE(readBack(ChecksumLines({{QStringLiteral("/d/a"), {digest}}}, {row.Id})),
+                     QStringList(QString::fromUtf8(row.Title) + u' ' + digest + " /d/a"));
+        }
         QCOMPARE(DigestLines(rows), sha256 + u'\t' + md5 + u'\n' + sha256 + u'\t' + md5 + u'\n');
         QCOMPARE(RowsLeftOut(rows, false), 1);
     }
