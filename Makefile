@@ -61,7 +61,8 @@ fuzz: deps
 	fuzz/run build-fuzz/fuzz $(FUZZ_SECONDS)
 
 # Random use of the window under Xvfb for SOAK_SECONDS (default 600) on a folder of 20,000
-# files; every digest shown is checked with coreutils afterwards. Not part of the tests.
+# files; every digest shown, in every algorithm another tool knows, is checked with that tool
+# (coreutils, b2sum, b3sum, Python) afterwards, and every verdict. Not part of the tests.
 soak: all
 	xvfb-run -a -s "-screen 0 1600x1200x24" $(BUILD)/tests/app/corvanth-soak $(SOAK_SECONDS)
 

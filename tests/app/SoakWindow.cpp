@@ -1,15 +1,20 @@
 // A soak run of the window, kept out of ctest: random user actions on a large folder for a given
 // time (add, remove, Stop/Resume, algorithms, case, copy, save, verify, resize, select, clear),
-// then every digest the list shows, and every line copied on the way, checked by coreutils
-// (sha1sum, sha256sum, sha512sum, md5sum -c). Reports the actions done, the rows checked and the
-// peak memory; exit status 1 when a check fails. `make soak` runs it under Xvfb.
+// then every digest the list shows, and every line copied on the way, checked by other tools
+// (coreutils' *sum -c, b2sum, b3sum, xxhsum, Python's hashlib and zlib) for every algorithm the
+// window offers that one of them knows. Reports the actions done, the rows checked and the peak
+// memory; exit status 1 when a check fails. `make soak` runs it under Xvfb.
 //   usage: corvanth-soak [SECONDS [FOLDER]]    (SOAK_SEED=n another sequence, SOAK_FILES=n the
 //                                               number of files made when no folder is given)
 #include "app/frmCVNMain.h"
+#include "filelist/FileListModel.h"
+#include "hash/Algorithm.h"
+#include "sums/SumAlgorithms.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +26,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -32,23 +38,116 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr int DigestColumn = 4;
+constexpr int FileNameColumn = TFileListModel::FileNameColumn;
+constexpr int StatusColumn = TFileListModel::StatusColumn;
+constexpr int DigestColumn = TFileListModel::DigestColumn;
 constexpr int MaxRows = 60000; // the list is cleared beyond, so that a long run stays in memory
 
-// The coreutils checker of a digest of this many hexadecimal digits.
-QString CheckerOf(qsizetype digits) {
-    static const std::map<qsizetype, QString> tools{{32, QStringLiteral("md5sum")},
-                                                    {40, QStringLiteral("sha1sum")},
-                                                    {64, QStringLiteral("sha256sum")},
-                                                    {128, QStringLiteral("sha512sum")}};
-    const auto found = tools.find(digits);
-    return found == tools.end() ? QString() : found->second;
+// Checks lines of the algorithm named first ("xxh3", "sha3-256", "crc32-iso"), tagged or plain,
+// escaped names included, with Python's digests: for the algorithms that no coreutils tool checks
+// (xxhsum does not read escaped names).
+constexpr char PythonChecker[] = R"(
+import hashlib, re, sys, xxhash, zlib
+def digest(algorithm, data):
+    if algorithm == 'crc32-iso':
+        return '%08x' % zlib.crc32(data)
+    if algorithm.startswith('xxh'):
+        return {'xxh32': xxhash.xxh32, 'xxh64': xxhash.xxh64, 'xxh3': xxhash.xxh3_64,
+                'xxh128': xxhash.xxh3_128}[algorithm](data).hexdigest()
+    return hashlib.new(algorithm.replace('-', '_'), data).hexdigest()
+bad = 0
+for line in open(sys.argv[2], encoding='utf-8').read().split('\n'):
+    if not line:
+        continue
+    tagged = re.fullmatch(r'(\\?)\S+ \((.*)\) = ([0-9a-fA-F]+)', line)
+    if tagged:
+        escaped, name, value = tagged.groups()
+    else:
+        escaped, value, name = re.fullmatch(r'(\\?)([0-9a-fA-F]+) [ *](.*)', line).groups()
+    if escaped:
+        name = re.sub(r'\\(.)', lambda m: {'n': '\n', 'r': '\r'}.get(m[1], m[1]), name)
+    if digest(sys.argv[1], open(name, 'rb').read()) != value.lower():
+        print(name + ': FAILED')
+        bad += 1
+sys.exit(1 if bad else 0)
+)";
+
+std::string TitleOf(TAlgorithm algorithm) {
+    return std::string(InfoOf(algorithm).Title);
+}
+
+// The command that checks a copy of this algorithm's lines, and whether it wants them plain
+// ("DIGEST  NAME"); none for an algorithm no other tool knows.
+struct TChecker {
+    QString Program;
+    QStringList Arguments;
+    bool Plain = false;
+};
+
+std::optional<TChecker> CheckerOf(TAlgorithm algorithm) {
+    const QStringList strict{QStringLiteral("--quiet"), QStringLiteral("--strict"),
+                             QStringLiteral("-c")};
+    const auto coreutils = [&](const char* program) {
+        return TChecker{QString::fromLatin1(program), strict};
+    };
+    // Debian's, whose module path holds python3-xxhash.
+    const TChecker python{QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral("-c"), QString::fromLatin1(PythonChecker),
+                           QString::fromUtf8(InfoOf(algorithm).Name)}};
+    switch (algorithm) {
+    case TAlgorithm::MD5:
+        return coreutils("md5sum");
+    case TAlgorithm::SHA1:
+        return coreutils("sha1sum");
+    case TAlgorithm::SHA224:
+        return coreutils("sha224sum");
+    case TAlgorithm::SHA256:
+        return coreutils("sha256sum");
+    case TAlgorithm::SHA384:
+        return coreutils("sha384sum");
+    case TAlgorithm::SHA512:
+        return coreutils("sha512sum");
+    case TAlgorithm::BLAKE2b:
+        return coreutils("b2sum");
+    case TAlgorithm::BLAKE3:
+        // It reads plain lines only.
+        return TChecker{
+            QStringLiteral("b3sum"), {QStringLiteral("--quiet"), QStringLiteral("--check")}, true};
+    case TAlgorithm::XXH32:
+    case TAlgorithm::XXH64:
+    case TAlgorithm::XXH3:
+    case TAlgorithm::XXH128:
+    case TAlgorithm::SHA3_224:
+    case TAlgorithm::SHA3_256:
+    case TAlgorithm::SHA3_384:
+    case TAlgorithm::SHA3_512:
+    case TAlgorithm::CRC32ISO:
+        return python;
+    default:
+        return std::nullopt;
+    }
+}
+
+// "TAG (NAME) = DIGEST" as "DIGEST  NAME", the digest in lower case, the escaping kept: the
+// escape mark leads both forms.
+QString PlainLines(const QString& lines) {
+    static const QRegularExpression tagged(QStringLiteral("^(\\\\?)\\S+ \\((.*)\\) = (\\w+)$"));
+    QString plain;
+    for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = tagged.match(line);
+        plain += match.hasMatch() ? match.captured(1) + match.captured(3).toLower() +
+                                        QStringLiteral("  ") + match.captured(2)
+                                  : line;
+        plain += u'\n';
+    }
+    return plain;
 }
 
 long ResidentKiB() {
@@ -155,7 +254,7 @@ public:
             Form.StopAction->trigger();
             break;
         case 4:
-            Choose(Form.AlgorithmGroup, Pick(5));
+            ChooseAlgorithm(WindowAlgorithms[Pick(qsizetype(WindowAlgorithms.size()))]);
             break;
         case 5:
             Choose(Form.CaseGroup, Pick(2));
@@ -200,8 +299,10 @@ public:
             Form.StopAction->trigger();
         bool right = true;
         QAbstractItemModel* model = Form.FileListView->model();
-        for (int algorithm : {2, 4, 1, 3}) {
-            Choose(Form.AlgorithmGroup, algorithm);
+        for (const TAlgorithm algorithm : WindowAlgorithms) {
+            if (!CheckerOf(algorithm))
+                continue;
+            ChooseAlgorithm(algorithm);
             QElapsedTimer waited;
             waited.start();
             const auto allDone = [&] {
@@ -217,23 +318,43 @@ public:
             Form.FileListView->selectAll();
             const QString lines = CopyLines();
             const qsizetype count = lines.count(QLatin1Char('\n'));
-            const QString checked = Check(lines, QStringLiteral("final-%1.txt").arg(algorithm));
-            std::printf("final check, algorithm %d: %d rows, %lld lines copied, %s\n", algorithm,
-                        model->rowCount(), static_cast<long long>(count), qPrintable(checked));
+            const QString checked = Check(algorithm, lines, QStringLiteral("final.txt"));
+            std::printf("final check, %s: %d rows, %lld lines copied, %s\n",
+                        TitleOf(algorithm).c_str(), model->rowCount(),
+                        static_cast<long long>(count), qPrintable(checked));
             right = right && allDone() && count == model->rowCount() && checked == "all OK";
         }
-        for (qsizetype digits : Copied) {
-            QFile file(Work.filePath(QStringLiteral("copied-%1.txt").arg(digits)));
+        right = CheckVerdicts() && right;
+        for (const TAlgorithm algorithm : Copied) {
+            QFile file(CopiedFile(algorithm));
             const QString lines =
                 file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-            const QString checked = Check(lines, QStringLiteral("copied-%1.txt").arg(digits));
-            std::printf("lines copied during the run, %lld hex digits: %lld lines, %s\n",
-                        static_cast<long long>(digits),
-                        static_cast<long long>(lines.count(QLatin1Char('\n'))),
-                        qPrintable(checked));
+            const QString checked = Check(algorithm, lines, QStringLiteral("copied.txt"));
+            std::printf(
+                "lines copied during the run, %s: %lld lines, %s\n", TitleOf(algorithm).c_str(),
+                static_cast<long long>(lines.count(QLatin1Char('\n'))), qPrintable(checked));
             right = right && (checked == "all OK" || checked == "no checker");
         }
-        return right;
+        return right && !Unreadable;
+    }
+
+    // No file of the folder changes or goes, so every row verified from a saved list is OK.
+    bool CheckVerdicts() const {
+        QAbstractItemModel* model = Form.FileListView->model();
+        int verified = 0, wrong = 0;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString status = model->index(row, StatusColumn).data().toString();
+            verified += status == QStringLiteral("OK");
+            if (status.startsWith(QStringLiteral("Mismatch")) ||
+                status.startsWith(QStringLiteral("Missing"))) {
+                ++wrong;
+                std::printf("wrong verdict: %s: %s\n",
+                            qPrintable(model->index(row, FileNameColumn).data().toString()),
+                            qPrintable(status));
+            }
+        }
+        std::printf("verdicts: %d rows OK, %d wrong\n", verified, wrong);
+        return wrong == 0;
     }
 
     void Report(double seconds) const {
@@ -270,51 +391,80 @@ private:
             items[index]->click();
     }
 
-    // Kept on disk, by the digests' length, so that the run's own memory stays out of the
-    // window's figures.
+    // A button for the first algorithms, else the entry of the list below them, as a user picks.
+    void ChooseAlgorithm(TAlgorithm algorithm) {
+        const int item = *InfoOf(algorithm).WindowItem;
+        auto* more =
+            Form.AlgorithmGroup->findChild<QComboBox*>(QStringLiteral("MoreAlgorithmsBox"));
+        const int entry = more->findData(item);
+        if (entry <= 0) {
+            Choose(Form.AlgorithmGroup, item);
+        } else {
+            more->setCurrentIndex(entry);
+            emit more->activated(entry);
+        }
+    }
+
+    QString CopiedFile(TAlgorithm algorithm) const {
+        return Work.filePath(
+            QStringLiteral("copied-%1.txt").arg(QString::fromUtf8(InfoOf(algorithm).Name)));
+    }
+
     // The checksum lines of the selected rows, once copied: a copy waits for the worker's look at
     // the rows' files.
     QString CopyLines() {
         const QString nothing = QStringLiteral("(nothing copied)");
         QGuiApplication::clipboard()->setText(nothing);
         Form.CopySumLinesItem->trigger();
-        // A copy that never comes fails the caller's comparison.
+        // A copy that never comes is nothing, which fails the final comparison.
         static_cast<void>(
             QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() != nothing; }));
-        return QGuiApplication::clipboard()->text();
+        const QString copied = QGuiApplication::clipboard()->text();
+        return copied == nothing ? QString() : copied;
     }
 
+    // Kept on disk, by the algorithm each line reads back as (its tag, else its digest's
+    // length), so that the run's own memory stays out of the window's figures and a copy that
+    // came late is still checked as what it is.
     void KeepCopied(const QString& lines) {
-        for (const QString& line : lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            // "DIGEST  NAME" or, with an escaped name, "\DIGEST  NAME".
-            const qsizetype digits = line.indexOf(QStringLiteral("  ")) - line.startsWith('\\');
-            QFile kept(Work.filePath(QStringLiteral("copied-%1.txt").arg(digits)));
+        for (const QString& line : lines.split(u'\n', Qt::SkipEmptyParts)) {
+            const std::string text = line.toStdString();
+            const std::string_view rest = std::string_view(text).substr(text.starts_with('\\'));
+            std::optional<TAlgorithm> algorithm;
+            if (const std::optional<TTagMatch> tag = TagAtStart(rest))
+                algorithm = tag->Algorithm;
+            else
+                algorithm = AlgorithmOfDigestLength(rest.find(' '));
+            if (!algorithm) {
+                std::printf("copied line of no algorithm: %s\n", text.c_str());
+                Unreadable = true;
+                continue;
+            }
+            QFile kept(CopiedFile(*algorithm));
             if (kept.open(QIODevice::Append))
-                kept.write((line + QLatin1Char('\n')).toUtf8());
-            Copied.insert(digits);
+                kept.write((line + u'\n').toUtf8());
+            Copied.insert(*algorithm);
         }
     }
 
-    // The checker's verdict on the lines: "all OK", or what it said.
-    QString Check(const QString& lines, const QString& fileName) {
-        const qsizetype digits = lines.indexOf(QStringLiteral("  ")) - lines.startsWith('\\');
-        const QString checker = CheckerOf(digits);
+    // The checker's verdict on the lines: "all OK", "no checker", or what it said.
+    QString Check(TAlgorithm algorithm, const QString& lines, const QString& fileName) {
+        const std::optional<TChecker> checker = CheckerOf(algorithm);
         if (lines.isEmpty())
             return QStringLiteral("all OK");
-        if (checker.isEmpty())
+        if (!checker)
             return QStringLiteral("no checker");
         QFile file(Work.filePath(fileName));
         if (!file.open(QIODevice::WriteOnly))
             return QStringLiteral("cannot write ") + file.fileName();
-        file.write(lines.toUtf8());
+        file.write((checker->Plain ? PlainLines(lines) : lines).toUtf8());
         file.close();
         QProcess process;
-        process.start(checker, {QStringLiteral("--quiet"), QStringLiteral("--strict"),
-                                QStringLiteral("-c"), file.fileName()});
+        process.start(checker->Program, checker->Arguments + QStringList{file.fileName()});
         process.waitForFinished(-1);
         if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
             return QStringLiteral("all OK");
-        return checker + QStringLiteral(" says: ") +
+        return checker->Program + QStringLiteral(" says: ") +
                QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
                    .left(2000);
     }
@@ -327,7 +477,20 @@ private:
     int Saves = 0;
     QStringList Saved;
     std::map<std::string, int> Done;
-    std::set<qsizetype> Copied; // the lengths of the digests copied
+    std::set<TAlgorithm> Copied;
+    bool Unreadable = false; // a copied line read back as no algorithm
+    // Every algorithm the window offers, in its order.
+    std::vector<TAlgorithm> WindowAlgorithms = [] {
+        std::vector<std::pair<int, TAlgorithm>> items;
+        for (const TAlgorithmInfo& row : Algorithms())
+            if (row.WindowItem)
+                items.emplace_back(*row.WindowItem, row.Id);
+        std::sort(items.begin(), items.end());
+        std::vector<TAlgorithm> ordered;
+        for (const auto& [item, algorithm] : items)
+            ordered.push_back(algorithm);
+        return ordered;
+    }();
 };
 
 } // namespace
