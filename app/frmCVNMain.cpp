@@ -1447,10 +1447,14 @@ QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
     QList<TCopiedRow> rows;
     for (const auto& [top, bottom] : SelectedBlocks())
         for (int row = top; row <= bottom; ++row) {
+            const TCVNInfo& info = *FileListModel->Info(row);
             QStringList digests;
-            for (TAlgorithm algorithm : shown)
+            std::vector<int> bits;
+            for (TAlgorithm algorithm : shown) {
                 digests << FileListModel->ShownDigest(row, algorithm);
-            rows.append({FileListModel->Info(row)->FileName, digests});
+                bits.push_back(info.BitsOf(algorithm));
+            }
+            rows.append({info.FileName, digests, std::move(bits)});
         }
     return rows;
 }

@@ -325,8 +325,8 @@ void TFileList::ListPiece(TSumListPiece& piece) {
             info.Wanted.Add(FChosen);
             info.Wanted.Add(*info.ExpectedAlgorithm);
             if (!info.FileMissing)
-                jobs.push_back(
-                    {info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm, also});
+                jobs.push_back({info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm,
+                                also, info.ExpectedBits});
         }
         const bool more = std::exchange(read.Listed, true);
         AddRecords(std::move(piece.Rows), std::move(jobs), true, more);
@@ -743,7 +743,9 @@ void TFileList::GoOnSaving() {
     for (const auto& [list, algorithms] : lists) {
         // Plain lines where the list's name says their algorithm (SHA256SUMS, *.md5), tagged
         // ones elsewhere, so that the list never reopens as another algorithm of the same
-        // length; tagged ones too where it holds several.
+        // length; tagged ones too where it holds several. A digest of another length than the
+        // default keeps it in its tag ("BLAKE2b-256"); plain, its length is its digest's, as
+        // b2sum -c reads it.
         const bool tagged = algorithms.size() > 1 ||
                             SumFileHintOfName(NameOfPath(list)).Algorithm != algorithms.front();
         std::string text;
@@ -752,7 +754,7 @@ void TFileList::GoOnSaving() {
             for (TAlgorithm algorithm : algorithms) {
                 TSumLineStyle style;
                 if (tagged)
-                    style.Tag = SumTag(algorithm);
+                    style.Tag = SumTag(algorithm, info->BitsOf(algorithm));
                 text +=
                     SumLine(info->Digests[algorithm].toLower().toStdString(), name, style) + "\n";
             }

@@ -32,9 +32,10 @@ QString ChecksumLines(const QList<TCopiedRow>& rows, const std::vector<TAlgorith
             continue;
         const std::string name = BytesOfName(row.FileName);
         for (std::size_t i = 0; i < algorithms.size() && i < std::size_t(row.Digests.size()); ++i) {
+            const int bits = i < row.Bits.size() ? row.Bits[i] : 0;
             TSumLineStyle style;
-            if (algorithms.size() > 1)
-                style.Tag = SumTag(algorithms[i]);
+            if (algorithms.size() > 1 || bits != 0)
+                style.Tag = SumTag(algorithms[i], bits);
             text.append(SumLine(row.Digests[qsizetype(i)].toStdString(), name, style))
                 .append(1, '\n');
         }

@@ -74,8 +74,11 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
             TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
             entry.Missing = job.Also;
             entry.Missing.Add(job.Algorithm);
-            if (job.Expected)
+            if (job.Expected) {
                 entry.Missing.Add(*job.Expected);
+                entry.Sized = *job.Expected;
+                entry.SizedBits = job.ExpectedBits;
+            }
         }
         FUnfinished += jobs.size();
         FStopped = false;
@@ -361,6 +364,9 @@ void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
     const std::filesystem::path path = entry.Path;
     const TAlgorithmSet algorithms = entry.Missing;
     const TAlgorithm first = *algorithms.First();
+    TAlgorithmMap<int> bits;
+    if (entry.SizedBits != 0)
+        bits[entry.Sized] = entry.SizedBits;
     FCurrent = id;
     FAbandon = false;
     Post({TFileEvent::Started, id, first});
@@ -375,7 +381,7 @@ void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
                 if (FCurrent == id && !FAbandon)
                     Post({TFileEvent::Progress, id, first, {}, done, total, elapsed});
             });
-        TFileDigests result = FSetup.Compute(algorithms, path, &FAbandon, &meter);
+        TFileDigests result = FSetup.Compute(algorithms, bits, path, &FAbandon, &meter);
         digests = std::move(result.Texts);
         outcome.Identity = result.Identity;
     } catch (...) {
@@ -437,7 +443,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
     // them from one read, by itself.
     TAlgorithmSet alone;
     alone.Add(algorithm);
-    if (FEntries[FScanStart].Missing != alone)
+    if (FEntries[FScanStart].Missing != alone || !FEntries[FScanStart].DefaultLength(algorithm))
         return false;
     const std::filesystem::path first = FEntries[FScanStart].Path;
     lock.unlock();
@@ -456,7 +462,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
         const TEntry& entry = FEntries[i];
         if (entry.Missing.Empty() || (entry.Failures > 0 && entry.RetryAt > now))
             continue;
-        if (entry.Missing != alone)
+        if (entry.Missing != alone || !entry.DefaultLength(algorithm))
             break;
         ahead.Ids.push_back(entry.Id);
         ahead.Paths.push_back(entry.Path);

@@ -88,6 +88,15 @@ private:
         int Failures = 0;        // in a row
         TWorkTime RetryAt{};
         TFileIdentity Identity{}; // of the file the Known digests cover
+        // The algorithm whose digests are of SizedBits bits rather than its default length (a
+        // checksum line's); SizedBits 0 for none.
+        TAlgorithm Sized{};
+        int SizedBits = 0;
+
+        // Lanes hash the default length only.
+        bool DefaultLength(TAlgorithm algorithm) const {
+            return SizedBits == 0 || Sized != algorithm;
+        }
     };
 
     struct TCheck {
