@@ -725,41 +725,71 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     const TAlgorithm chosen = ChosenAlgorithm();
     if (info.FileMissing || SameTextAscii(value, info.Digests[chosen]))
         return false;
-    std::vector<const TAlgorithmInfo*> matches;
+    // A match the list can show gets the switch to it; one of another length than the row's
+    // digests of its algorithm (BLAKE2b-256 where the list shows BLAKE2b at 512 bits) is named
+    // alone, as no choice shows it.
+    struct TMatch {
+        const TAlgorithmInfo* Row;
+        int Bits; // 0: the length the row's digests of it have
+    };
+    // Only at the lengths of the algorithms' digests, so that typing a value does not read the
+    // file at every length on the way.
+    const auto lengthOfSome = [&](const TAlgorithmInfo& each) {
+        return each.WindowItem && DigestTextLength(each.Id) == pasted.size();
+    };
+    if (std::none_of(Algorithms().begin(), Algorithms().end(), lengthOfSome))
+        return false;
+    std::vector<TMatch> matches;
+    const int pastedBits = static_cast<int>(pasted.size() * 4);
     for (const TAlgorithmInfo& each : Algorithms()) {
-        if (!each.WindowItem || each.Id == chosen || DigestTextLength(each.Id) != pasted.size())
+        if (!each.WindowItem || !TakesBits(each, pastedBits))
             continue;
-        const QString& digest = info.Digests[each.Id];
-        if (digest.isEmpty())
+        const bool ownLength = BitsOrDefault(each.Id, info.BitsOf(each.Id)) == pastedBits;
+        if (ownLength && each.Id == chosen)
+            continue;
+        QString digest;
+        if (!ownLength)
             // Worked out for this row alone; the hint follows once it is known.
+            digest = FileList->SizedDigest(row, each.Id, pastedBits);
+        else if ((digest = info.Digests[each.Id]).isEmpty())
             FileList->WantFor(row, each.Id);
-        else if (SameTextAscii(value, digest))
-            matches.push_back(&each);
+        if (!digest.isEmpty() && SameTextAscii(value, digest))
+            matches.push_back({&each, ownLength ? 0 : pastedBits});
     }
     if (matches.empty())
         return false;
     QStringList titles;
     QStringList links;
-    for (const TAlgorithmInfo* match : matches) {
-        const QString title = QString::fromUtf8(match->Title);
+    for (const TMatch& match : matches) {
+        const QString title = QString::fromUtf8(match.Row->Title) +
+                              (match.Bits != 0 ? QStringLiteral("-%1").arg(match.Bits) : QString());
         titles << title;
-        links << QStringLiteral("<a href=\"%1\">%2</a>")
-                     .arg(*match->WindowItem)
-                     .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
-                              .arg(title)
-                              .toHtmlEscaped());
+        if (match.Bits == 0)
+            links << QStringLiteral("<a href=\"%1\">%2</a>")
+                         .arg(*match.Row->WindowItem)
+                         .arg(Translate(QStringLiteral("PastedAlgorithmUse"),
+                                        QStringLiteral("use %1"))
+                                  .arg(title)
+                                  .toHtmlEscaped());
     }
     // Our CRC32 and everyone else's are told apart in so many words.
     const QString text =
-        matches.size() == 1 && matches.front()->Id == TAlgorithm::CRC32ISO
+        matches.size() == 1 && matches.front().Row->Id == TAlgorithm::CRC32ISO
             ? Translate(QStringLiteral("StandardCRCHint"),
                         QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not "
                                        "this program's CRC32"))
             : Translate(QStringLiteral("SameLengthHint"), QStringLiteral("Matches this file's %1"))
                   .arg(titles.join(QStringLiteral(", ")));
-    FileAlgorithmHint->setText(text.toHtmlEscaped() + QStringLiteral(": ") +
-                               links.join(QStringLiteral(" · ")));
-    FileAlgorithmHint->setToolTip(text);
+    FileAlgorithmHint->setText(
+        text.toHtmlEscaped() +
+        (links.isEmpty() ? QString() : QStringLiteral(": ") + links.join(QStringLiteral(" · "))));
+    FileAlgorithmHint->setToolTip(
+        links.size() == static_cast<qsizetype>(matches.size())
+            ? text
+            : text + QLatin1Char('\n') +
+                  Translate(QStringLiteral("SizedMatchNote"),
+                            QStringLiteral("The list shows each algorithm at its default length, "
+                                           "or at the length of the checksum line it verifies")));
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();
     return true;

@@ -65,6 +65,7 @@ void TFileList::Close() {
     // told yet is taken.
     FWorker.reset();
     FChecks.clear();
+    FSized.clear();
     FPendingSave.reset();
     FModel->Clear();
 }
@@ -145,6 +146,7 @@ void TFileList::HashAgain(const QList<int>& rows) {
             continue;
         ids.push_back(info.Id);
         info.Digests = {};
+        FSized.erase(info.Id);
         info.FailureReason.clear();
         info.CheckTicket = 0;
         RefreshInfoStatus(info);
@@ -167,6 +169,20 @@ void TFileList::WantFor(int row, TAlgorithm algorithm) {
     SetStopped(false);
     FModel->StatusesChanged(row, row);
     emit ListChanged();
+}
+
+QString TFileList::SizedDigest(int row, TAlgorithm algorithm, int bits) {
+    const TCVNInfo& info = Info(row);
+    std::vector<TSizedDigest>& sized = FSized[info.Id];
+    for (const TSizedDigest& each : sized)
+        if (each.Algorithm == algorithm && each.Bits == bits)
+            return each.Text;
+    if (FWorker == nullptr)
+        return {};
+    sized.push_back({algorithm, bits, {}});
+    FWorker->WantSized(info.Id, algorithm, bits);
+    SetStopped(false);
+    return {};
 }
 
 void TFileList::WantAlso(TAlgorithmSet algorithms) {
@@ -476,6 +492,14 @@ void TFileList::StoreEvents() {
         const int row = FModel->RowOfId(event.Id);
         if (row < 0)
             continue;
+        if (event.Kind == TFileEvent::Finished && event.Bits != 0) {
+            for (TSizedDigest& each : FSized[event.Id])
+                if (each.Algorithm == event.Algorithm && each.Bits == event.Bits)
+                    each.Text = QString::fromStdString(event.Text);
+            first = std::min(first, row);
+            last = std::max(last, row);
+            continue;
+        }
         TCVNInfo& info = Info(row);
         info.ProgressTotal = 0;
         switch (event.Kind) {
@@ -519,6 +543,7 @@ void TFileList::StoreEvents() {
         case TFileEvent::Changed:
             // The file is not the one they were read from: they are worked out anew.
             info.Digests = {};
+            FSized.erase(info.Id);
             RefreshInfoStatus(info);
             break;
         case TFileEvent::Checked:
@@ -601,6 +626,8 @@ void TFileList::RemoveRows(const std::vector<std::pair<int, int>>& blocks) {
             ids.push_back(Info(row).Id);
     if (FWorker != nullptr)
         FWorker->Remove(ids);
+    for (TRowId id : ids)
+        FSized.erase(id);
     // Each block goes in one step, from the bottom, so that the blocks above keep their rows.
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
         FModel->RemoveRows(block->first, block->second - block->first + 1);
@@ -616,6 +643,7 @@ void TFileList::Clear() {
     FReadLists.clear();
     if (FWorker != nullptr)
         FWorker->Clear();
+    FSized.clear();
     FModel->Clear();
     CountVerdicts(true);
     emit ListChanged();
@@ -625,6 +653,9 @@ void TFileList::Clear() {
 void TFileList::Stop() {
     if (FWorker != nullptr)
         FWorker->Stop();
+    // The worker drops those it has not done; they are asked again when wanted.
+    for (auto& [id, sized] : FSized)
+        std::erase_if(sized, [](const TSizedDigest& each) { return each.Text.isEmpty(); });
     SetStopped(true);
 }
 

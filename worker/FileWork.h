@@ -104,8 +104,10 @@ struct TFileEvent {
     enum TKind : uint8_t {
         // Its digests are being computed, from one read (Algorithm is the first of them).
         Started,
-        Progress,  // Done of Total bytes after Elapsed; only for digests that take a while
-        Finished,  // Text is the digest of Algorithm; one event for each digest of the read
+        Progress, // Done of Total bytes after Elapsed; only for digests that take a while
+        // Text is the digest of Algorithm (of Bits bits where not 0: see WantSized); one event
+        // for each digest of the read.
+        Finished,
         Failed,    // Text is the reason; tried again later
         Abandoned, // stopped by the user: nothing is stored, the row waits again
         Changed,   // the file is not the one its digests cover: they are dropped and wanted again
@@ -119,4 +121,5 @@ struct TFileEvent {
     int64_t Total = 0;
     std::chrono::nanoseconds Elapsed{0};
     TFileIdentity Identity{}; // Finished: of the file the digest covers
+    int Bits = 0;
 };
