@@ -730,7 +730,8 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     // alone, as no choice shows it.
     struct TMatch {
         const TAlgorithmInfo* Row;
-        int Bits; // 0: the length the row's digests of it have
+        int Bits;       // 0: the default length
+        bool OwnLength; // that of the row's digests of it, which the list shows
     };
     // Only at the lengths of the algorithms' digests, so that typing a value does not read the
     // file at every length on the way.
@@ -754,7 +755,7 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
         else if ((digest = info.Digests[each.Id]).isEmpty())
             FileList->WantFor(row, each.Id);
         if (!digest.isEmpty() && SameTextAscii(value, digest))
-            matches.push_back({&each, ownLength ? 0 : pastedBits});
+            matches.push_back({&each, pastedBits == each.DigestBits ? 0 : pastedBits, ownLength});
     }
     if (matches.empty())
         return false;
@@ -764,7 +765,7 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
         const QString title = QString::fromUtf8(match.Row->Title) +
                               (match.Bits != 0 ? QStringLiteral("-%1").arg(match.Bits) : QString());
         titles << title;
-        if (match.Bits == 0)
+        if (match.OwnLength)
             links << QStringLiteral("<a href=\"%1\">%2</a>")
                          .arg(*match.Row->WindowItem)
                          .arg(Translate(QStringLiteral("PastedAlgorithmUse"),

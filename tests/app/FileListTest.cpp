@@ -1642,6 +1642,29 @@ private slots:
                  true);
     }
 
+    // A row verifying a b2sum -l 256 line has its BLAKE2b digest at that length: its value
+    // pasted is named so, and the switch to BLAKE2b shows the row's result as the value.
+    void pastedValueOfAListedRowsLength() {
+        QSettings().setValue(QStringLiteral("Algorithm"), 2);
+        TCVNMainForm form;
+        form.show();
+        QDir(FDir.path()).mkpath(QStringLiteral("sized"));
+        const QByteArray content = "sized";
+        MakeFile(QStringLiteral("sized/file"), content);
+        const QString value = QString::fromStdString(
+            DigestOfBuffer(TAlgorithm::BLAKE2b, content.data(), content.size(), 256));
+        Drop(form,
+             {MakeFile(QStringLiteral("sized/B2SUMS"), value.toLower().toLatin1() + "  file\n")});
+        QTRY_COMPARE(Statuses(form), QStringList({"OK"}));
+        MakeCurrent(form, 0);
+        form.FileComparisonEdit->setText(value.toLower());
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches this file's BLAKE2b-256"));
+        emit form.FileAlgorithmHint->linkActivated(QStringLiteral("12"));
+        QTRY_COMPARE(form.FileResultEdit->text(), value);
+        QVERIFY(!form.FileAlgorithmHint->isVisible());
+    }
+
     // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in
     // each, the selection kept; the chosen one is in the Hash column and not again. The ticks are
     // remembered. A copy and both forms of Save hold every shown digest, and corvanth-sum -c
