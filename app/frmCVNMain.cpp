@@ -683,36 +683,53 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     // A tagged line names its algorithm; a bare value may be any of its length's.
     const bool bare =
         pasted && QString::fromStdString(pasted->Digest) == FileComparisonEdit->text().trimmed();
+    const TAlgorithmInfo* pastedRow =
+        pasted && pasted->Algorithm ? &InfoOf(*pasted->Algorithm) : nullptr;
+    // A tagged value of another length than its algorithm's default (BLAKE2b-256) is tried at
+    // its length as a bare one is, since no choice shows that length.
+    const bool sized = pastedRow != nullptr && pastedRow->MaxBits != 0 &&
+                       pasted->Digest.size() != DigestTextLength(pastedRow->Id);
     // The chosen algorithm's own digest needs no hint, whatever its length's default.
-    if (bare && !FileResultEdit->text().isEmpty() &&
+    if ((bare || sized) && !FileResultEdit->text().isEmpty() &&
         SameTextAscii(QString::fromStdString(pasted->Digest), FileResultEdit->text())) {
         FileAlgorithmHint->hide();
         return;
     }
-    if (bare && ShowSameLengthHint(pasted->Digest))
+    if ((bare || sized) && ShowSameLengthHint(pasted->Digest))
         return;
     // An algorithm the window does not offer gets no hint.
-    const TAlgorithmInfo* pastedRow =
-        pasted && pasted->Algorithm ? &InfoOf(*pasted->Algorithm) : nullptr;
-    if (pastedRow == nullptr || !pastedRow->WindowItem || pastedRow->Id == ChosenAlgorithm()) {
+    if (pastedRow == nullptr || !pastedRow->WindowItem ||
+        (pastedRow->Id == ChosenAlgorithm() && !sized)) {
         FileAlgorithmHint->hide();
         return;
     }
-    const QString name = QString::fromUtf8(pastedRow->Title);
+    const QString name = QString::fromUtf8(pastedRow->Title) +
+                         (sized ? QStringLiteral("-%1").arg(pasted->Digest.size() * 4) : QString());
     const int index = *pastedRow->WindowItem;
     const QString text =
         Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
             .arg(name);
-    FileAlgorithmHint->setText(
-        QStringLiteral("%1: <a href=\"%2\">%3</a>")
-            .arg(text.toHtmlEscaped())
-            .arg(index)
-            .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
-                     .arg(name)
-                     .toHtmlEscaped()));
+    if (sized) {
+        FileAlgorithmHint->setText(text.toHtmlEscaped());
+        FileAlgorithmHint->setToolTip(text + QLatin1Char('\n') + SizedMatchNote());
+    } else {
+        FileAlgorithmHint->setText(
+            QStringLiteral("%1: <a href=\"%2\">%3</a>")
+                .arg(text.toHtmlEscaped())
+                .arg(index)
+                .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                         .arg(name)
+                         .toHtmlEscaped()));
+        FileAlgorithmHint->setToolTip(text);
+    }
     FileAlgorithmHint->setAccessibleName(text);
-    FileAlgorithmHint->setToolTip(text);
     PlaceFileAlgorithmHint();
+}
+
+QString TCVNMainForm::SizedMatchNote() const {
+    return Translate(QStringLiteral("SizedMatchNote"),
+                     QStringLiteral("The list shows each algorithm at its default length, or at "
+                                    "the length of the checksum line it verifies"));
 }
 
 bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
@@ -784,13 +801,9 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     FileAlgorithmHint->setText(
         text.toHtmlEscaped() +
         (links.isEmpty() ? QString() : QStringLiteral(": ") + links.join(QStringLiteral(" · "))));
-    FileAlgorithmHint->setToolTip(
-        links.size() == static_cast<qsizetype>(matches.size())
-            ? text
-            : text + QLatin1Char('\n') +
-                  Translate(QStringLiteral("SizedMatchNote"),
-                            QStringLiteral("The list shows each algorithm at its default length, "
-                                           "or at the length of the checksum line it verifies")));
+    FileAlgorithmHint->setToolTip(links.size() == static_cast<qsizetype>(matches.size())
+                                      ? text
+                                      : text + QLatin1Char('\n') + SizedMatchNote());
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();
     return true;

@@ -1663,6 +1663,24 @@ private slots:
         emit form.FileAlgorithmHint->linkActivated(QStringLiteral("12"));
         QTRY_COMPARE(form.FileResultEdit->text(), value);
         QVERIFY(!form.FileAlgorithmHint->isVisible());
+
+        // Tagged, the value is named with its length, and a row showing another length of it
+        // gets no switch that would show that one.
+        const QString tagged = QStringLiteral("BLAKE2b-256 (file) = ") + value.toLower();
+        form.FileComparisonEdit->setText(tagged);
+        QVERIFY(!form.FileAlgorithmHint->isVisible());
+        Drop(form, {MakeFile(QStringLiteral("sized/other"), content)});
+        QTRY_COMPARE(Statuses(form), QStringList({"OK", "Done"}));
+        MakeCurrent(form, 1);
+        form.FileComparisonEdit->setText(tagged);
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches this file's BLAKE2b-256"));
+        QVERIFY(!form.FileAlgorithmHint->text().contains(QStringLiteral("href")));
+        form.FileComparisonEdit->setText(QStringLiteral("BLAKE2b-256 (file) = ") +
+                                         QString(64, u'a'));
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("This is a BLAKE2b-256 value"));
+        QVERIFY(!form.FileAlgorithmHint->text().contains(QStringLiteral("href")));
     }
 
     // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in
