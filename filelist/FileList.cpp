@@ -493,9 +493,11 @@ void TFileList::StoreEvents() {
         if (row < 0)
             continue;
         if (event.Kind == TFileEvent::Finished && event.Bits != 0) {
-            for (TSizedDigest& each : FSized[event.Id])
-                if (each.Algorithm == event.Algorithm && each.Bits == event.Bits)
-                    each.Text = QString::fromStdString(event.Text);
+            // One forgotten meanwhile (a Stop, its row's digests dropped) is not kept.
+            if (const auto asked = FSized.find(event.Id); asked != FSized.end())
+                for (TSizedDigest& each : asked->second)
+                    if (each.Algorithm == event.Algorithm && each.Bits == event.Bits)
+                        each.Text = QString::fromStdString(event.Text);
             first = std::min(first, row);
             last = std::max(last, row);
             continue;
