@@ -683,36 +683,53 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
     // A tagged line names its algorithm; a bare value may be any of its length's.
     const bool bare =
         pasted && QString::fromStdString(pasted->Digest) == FileComparisonEdit->text().trimmed();
+    const TAlgorithmInfo* pastedRow =
+        pasted && pasted->Algorithm ? &InfoOf(*pasted->Algorithm) : nullptr;
+    // A tagged value of another length than its algorithm's default (BLAKE2b-256) is tried at
+    // its length as a bare one is, since no choice shows that length.
+    const bool sized = pastedRow != nullptr && pastedRow->MaxBits != 0 &&
+                       pasted->Digest.size() != DigestTextLength(pastedRow->Id);
     // The chosen algorithm's own digest needs no hint, whatever its length's default.
-    if (bare && !FileResultEdit->text().isEmpty() &&
+    if ((bare || sized) && !FileResultEdit->text().isEmpty() &&
         SameTextAscii(QString::fromStdString(pasted->Digest), FileResultEdit->text())) {
         FileAlgorithmHint->hide();
         return;
     }
-    if (bare && ShowSameLengthHint(pasted->Digest))
+    if ((bare || sized) && ShowSameLengthHint(pasted->Digest))
         return;
     // An algorithm the window does not offer gets no hint.
-    const TAlgorithmInfo* pastedRow =
-        pasted && pasted->Algorithm ? &InfoOf(*pasted->Algorithm) : nullptr;
-    if (pastedRow == nullptr || !pastedRow->WindowItem || pastedRow->Id == ChosenAlgorithm()) {
+    if (pastedRow == nullptr || !pastedRow->WindowItem ||
+        (pastedRow->Id == ChosenAlgorithm() && !sized)) {
         FileAlgorithmHint->hide();
         return;
     }
-    const QString name = QString::fromUtf8(pastedRow->Title);
+    const QString name = QString::fromUtf8(pastedRow->Title) +
+                         (sized ? QStringLiteral("-%1").arg(pasted->Digest.size() * 4) : QString());
     const int index = *pastedRow->WindowItem;
     const QString text =
         Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
             .arg(name);
-    FileAlgorithmHint->setText(
-        QStringLiteral("%1: <a href=\"%2\">%3</a>")
-            .arg(text.toHtmlEscaped())
-            .arg(index)
-            .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
-                     .arg(name)
-                     .toHtmlEscaped()));
+    if (sized) {
+        FileAlgorithmHint->setText(text.toHtmlEscaped());
+        FileAlgorithmHint->setToolTip(text + QLatin1Char('\n') + SizedMatchNote());
+    } else {
+        FileAlgorithmHint->setText(
+            QStringLiteral("%1: <a href=\"%2\">%3</a>")
+                .arg(text.toHtmlEscaped())
+                .arg(index)
+                .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                         .arg(name)
+                         .toHtmlEscaped()));
+        FileAlgorithmHint->setToolTip(text);
+    }
     FileAlgorithmHint->setAccessibleName(text);
-    FileAlgorithmHint->setToolTip(text);
     PlaceFileAlgorithmHint();
+}
+
+QString TCVNMainForm::SizedMatchNote() const {
+    return Translate(QStringLiteral("SizedMatchNote"),
+                     QStringLiteral("The list shows each algorithm at its default length, or at "
+                                    "the length of the checksum line it verifies"));
 }
 
 bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
@@ -725,41 +742,68 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     const TAlgorithm chosen = ChosenAlgorithm();
     if (info.FileMissing || SameTextAscii(value, info.Digests[chosen]))
         return false;
-    std::vector<const TAlgorithmInfo*> matches;
+    // A match the list can show gets the switch to it; one of another length than the row's
+    // digests of its algorithm (BLAKE2b-256 where the list shows BLAKE2b at 512 bits) is named
+    // alone, as no choice shows it.
+    struct TMatch {
+        const TAlgorithmInfo* Row;
+        int Bits;       // 0: the default length
+        bool OwnLength; // that of the row's digests of it, which the list shows
+    };
+    // Only at the lengths of the algorithms' digests, so that typing a value does not read the
+    // file at every length on the way.
+    const auto lengthOfSome = [&](const TAlgorithmInfo& each) {
+        return each.WindowItem && DigestTextLength(each.Id) == pasted.size();
+    };
+    if (std::none_of(Algorithms().begin(), Algorithms().end(), lengthOfSome))
+        return false;
+    std::vector<TMatch> matches;
+    const int pastedBits = static_cast<int>(pasted.size() * 4);
     for (const TAlgorithmInfo& each : Algorithms()) {
-        if (!each.WindowItem || each.Id == chosen || DigestTextLength(each.Id) != pasted.size())
+        if (!each.WindowItem || !TakesBits(each, pastedBits))
             continue;
-        const QString& digest = info.Digests[each.Id];
-        if (digest.isEmpty())
+        const bool ownLength = BitsOrDefault(each.Id, info.BitsOf(each.Id)) == pastedBits;
+        if (ownLength && each.Id == chosen)
+            continue;
+        QString digest;
+        if (!ownLength)
             // Worked out for this row alone; the hint follows once it is known.
+            digest = FileList->SizedDigest(row, each.Id, pastedBits);
+        else if ((digest = info.Digests[each.Id]).isEmpty())
             FileList->WantFor(row, each.Id);
-        else if (SameTextAscii(value, digest))
-            matches.push_back(&each);
+        if (!digest.isEmpty() && SameTextAscii(value, digest))
+            matches.push_back({&each, pastedBits == each.DigestBits ? 0 : pastedBits, ownLength});
     }
     if (matches.empty())
         return false;
     QStringList titles;
     QStringList links;
-    for (const TAlgorithmInfo* match : matches) {
-        const QString title = QString::fromUtf8(match->Title);
+    for (const TMatch& match : matches) {
+        const QString title = QString::fromUtf8(match.Row->Title) +
+                              (match.Bits != 0 ? QStringLiteral("-%1").arg(match.Bits) : QString());
         titles << title;
-        links << QStringLiteral("<a href=\"%1\">%2</a>")
-                     .arg(*match->WindowItem)
-                     .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
-                              .arg(title)
-                              .toHtmlEscaped());
+        if (match.OwnLength)
+            links << QStringLiteral("<a href=\"%1\">%2</a>")
+                         .arg(*match.Row->WindowItem)
+                         .arg(Translate(QStringLiteral("PastedAlgorithmUse"),
+                                        QStringLiteral("use %1"))
+                                  .arg(title)
+                                  .toHtmlEscaped());
     }
     // Our CRC32 and everyone else's are told apart in so many words.
     const QString text =
-        matches.size() == 1 && matches.front()->Id == TAlgorithm::CRC32ISO
+        matches.size() == 1 && matches.front().Row->Id == TAlgorithm::CRC32ISO
             ? Translate(QStringLiteral("StandardCRCHint"),
                         QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not "
                                        "this program's CRC32"))
             : Translate(QStringLiteral("SameLengthHint"), QStringLiteral("Matches this file's %1"))
                   .arg(titles.join(QStringLiteral(", ")));
-    FileAlgorithmHint->setText(text.toHtmlEscaped() + QStringLiteral(": ") +
-                               links.join(QStringLiteral(" · ")));
-    FileAlgorithmHint->setToolTip(text);
+    FileAlgorithmHint->setText(
+        text.toHtmlEscaped() +
+        (links.isEmpty() ? QString() : QStringLiteral(": ") + links.join(QStringLiteral(" · "))));
+    FileAlgorithmHint->setToolTip(links.size() == static_cast<qsizetype>(matches.size())
+                                      ? text
+                                      : text + QLatin1Char('\n') + SizedMatchNote());
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();
     return true;
@@ -1447,10 +1491,14 @@ QList<TCopiedRow> TCVNMainForm::SelectedDigests() const {
     QList<TCopiedRow> rows;
     for (const auto& [top, bottom] : SelectedBlocks())
         for (int row = top; row <= bottom; ++row) {
+            const TCVNInfo& info = *FileListModel->Info(row);
             QStringList digests;
-            for (TAlgorithm algorithm : shown)
+            std::vector<int> bits;
+            for (TAlgorithm algorithm : shown) {
                 digests << FileListModel->ShownDigest(row, algorithm);
-            rows.append({FileListModel->Info(row)->FileName, digests});
+                bits.push_back(info.BitsOf(algorithm));
+            }
+            rows.append({info.FileName, digests, std::move(bits)});
         }
     return rows;
 }

@@ -146,9 +146,12 @@ public:
     void UpdateFileComparison();
     void ShowFileAlgorithmHint();
     // For an untagged value that is not the current row's digest: when it is the row's digest of
-    // other algorithms of its length, names them in FileAlgorithmHint, each with a link that
-    // chooses it, and returns true; asks the worker for those digests first.
+    // other algorithms of its length, algorithms of variable length at that length included,
+    // names them in FileAlgorithmHint, each with a link that chooses it where the list shows that
+    // length, and returns true; asks the worker for those digests first, for that row alone.
     bool ShowSameLengthHint(const std::string& pasted);
+    // Why a match of another length has no link.
+    QString SizedMatchNote() const;
     void PlaceFileAlgorithmHint();
     void UpdateTextComparison();
 

@@ -27,6 +27,10 @@ struct TCVNInfo {
     // digest the line expects, in upper case. Its verdict lasts whatever algorithm is chosen.
     std::optional<TAlgorithm> ExpectedAlgorithm;
     QString ExpectedDigest;
+    // The line's length in bits where it is not its algorithm's default (b2sum -l 256), else 0.
+    // The row's digest of that algorithm is of this length, whichever column shows it, so that
+    // it is the one the line is checked against and what is copied or saved reads back as such.
+    int ExpectedBits = 0;
     // Other algorithms the line's digest may be of (see OtherAlgorithmsOfLine), computed in the
     // same read so that a mismatch can name the one it matches.
     TAlgorithmSet OtherAlgorithms;
@@ -51,6 +55,11 @@ struct TCVNInfo {
     int64_t ProgressDone = 0;
     int64_t ProgressTotal = 0;
     double ProgressSeconds = 0;
+
+    // The length of the row's digests of the algorithm, as BitsOrDefault takes it.
+    int BitsOf(TAlgorithm algorithm) const {
+        return ExpectedAlgorithm == algorithm ? ExpectedBits : 0;
+    }
 
     // The first algorithm in the table's order whose digest is wanted and still missing.
     std::optional<TAlgorithm> FirstMissing() const;

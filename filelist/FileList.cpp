@@ -65,6 +65,7 @@ void TFileList::Close() {
     // told yet is taken.
     FWorker.reset();
     FChecks.clear();
+    FSized.clear();
     FPendingSave.reset();
     FModel->Clear();
 }
@@ -145,6 +146,7 @@ void TFileList::HashAgain(const QList<int>& rows) {
             continue;
         ids.push_back(info.Id);
         info.Digests = {};
+        FSized.erase(info.Id);
         info.FailureReason.clear();
         info.CheckTicket = 0;
         RefreshInfoStatus(info);
@@ -167,6 +169,20 @@ void TFileList::WantFor(int row, TAlgorithm algorithm) {
     SetStopped(false);
     FModel->StatusesChanged(row, row);
     emit ListChanged();
+}
+
+QString TFileList::SizedDigest(int row, TAlgorithm algorithm, int bits) {
+    const TCVNInfo& info = Info(row);
+    std::vector<TSizedDigest>& sized = FSized[info.Id];
+    for (const TSizedDigest& each : sized)
+        if (each.Algorithm == algorithm && each.Bits == bits)
+            return each.Text;
+    if (FWorker == nullptr)
+        return {};
+    sized.push_back({algorithm, bits, {}});
+    FWorker->WantSized(info.Id, algorithm, bits);
+    SetStopped(false);
+    return {};
 }
 
 void TFileList::WantAlso(TAlgorithmSet algorithms) {
@@ -325,8 +341,8 @@ void TFileList::ListPiece(TSumListPiece& piece) {
             info.Wanted.Add(FChosen);
             info.Wanted.Add(*info.ExpectedAlgorithm);
             if (!info.FileMissing)
-                jobs.push_back(
-                    {info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm, also});
+                jobs.push_back({info.Id, std::move(piece.Paths[i]), FChosen, info.ExpectedAlgorithm,
+                                also, info.ExpectedBits});
         }
         const bool more = std::exchange(read.Listed, true);
         AddRecords(std::move(piece.Rows), std::move(jobs), true, more);
@@ -476,6 +492,16 @@ void TFileList::StoreEvents() {
         const int row = FModel->RowOfId(event.Id);
         if (row < 0)
             continue;
+        if (event.Kind == TFileEvent::Finished && event.Bits != 0) {
+            // One forgotten meanwhile (a Stop, its row's digests dropped) is not kept.
+            if (const auto asked = FSized.find(event.Id); asked != FSized.end())
+                for (TSizedDigest& each : asked->second)
+                    if (each.Algorithm == event.Algorithm && each.Bits == event.Bits)
+                        each.Text = QString::fromStdString(event.Text);
+            first = std::min(first, row);
+            last = std::max(last, row);
+            continue;
+        }
         TCVNInfo& info = Info(row);
         info.ProgressTotal = 0;
         switch (event.Kind) {
@@ -519,6 +545,7 @@ void TFileList::StoreEvents() {
         case TFileEvent::Changed:
             // The file is not the one they were read from: they are worked out anew.
             info.Digests = {};
+            FSized.erase(info.Id);
             RefreshInfoStatus(info);
             break;
         case TFileEvent::Checked:
@@ -601,6 +628,8 @@ void TFileList::RemoveRows(const std::vector<std::pair<int, int>>& blocks) {
             ids.push_back(Info(row).Id);
     if (FWorker != nullptr)
         FWorker->Remove(ids);
+    for (TRowId id : ids)
+        FSized.erase(id);
     // Each block goes in one step, from the bottom, so that the blocks above keep their rows.
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block)
         FModel->RemoveRows(block->first, block->second - block->first + 1);
@@ -616,6 +645,7 @@ void TFileList::Clear() {
     FReadLists.clear();
     if (FWorker != nullptr)
         FWorker->Clear();
+    FSized.clear();
     FModel->Clear();
     CountVerdicts(true);
     emit ListChanged();
@@ -625,6 +655,9 @@ void TFileList::Clear() {
 void TFileList::Stop() {
     if (FWorker != nullptr)
         FWorker->Stop();
+    // The worker drops those it has not done; they are asked again when wanted.
+    for (auto& [id, sized] : FSized)
+        std::erase_if(sized, [](const TSizedDigest& each) { return each.Text.isEmpty(); });
     SetStopped(true);
 }
 
@@ -743,7 +776,9 @@ void TFileList::GoOnSaving() {
     for (const auto& [list, algorithms] : lists) {
         // Plain lines where the list's name says their algorithm (SHA256SUMS, *.md5), tagged
         // ones elsewhere, so that the list never reopens as another algorithm of the same
-        // length; tagged ones too where it holds several.
+        // length; tagged ones too where it holds several. A digest of another length than the
+        // default keeps it in its tag ("BLAKE2b-256"); plain, its length is its digest's, as
+        // b2sum -c reads it.
         const bool tagged = algorithms.size() > 1 ||
                             SumFileHintOfName(NameOfPath(list)).Algorithm != algorithms.front();
         std::string text;
@@ -752,7 +787,7 @@ void TFileList::GoOnSaving() {
             for (TAlgorithm algorithm : algorithms) {
                 TSumLineStyle style;
                 if (tagged)
-                    style.Tag = SumTag(algorithm);
+                    style.Tag = SumTag(algorithm, info->BitsOf(algorithm));
                 text +=
                     SumLine(info->Digests[algorithm].toLower().toStdString(), name, style) + "\n";
             }

@@ -74,6 +74,11 @@ public:
     TAlgorithm Chosen() const { return FChosen; }
     // The row wants this algorithm's digest too (a hint needs it); ends a Stop.
     void WantFor(int row, TAlgorithm algorithm);
+    // The row's digest of the algorithm at `bits` bits, where that is not the length of the
+    // row's own digests of it (a pasted value tried at another length): empty until known. The
+    // first call asks the worker for it, for this row alone (ending a Stop); ListChanged follows
+    // once it is known. Dropped with the row's digests, and a Stop forgets those not known yet.
+    QString SizedDigest(int row, TAlgorithm algorithm, int bits);
     // Has the worker look whether the rows' files changed since their digests were read (the
     // window thread never looks at the files). Until it answers, their digests are neither
     // shown nor used; those of changed files are then dropped and worked out anew. `then` runs
@@ -234,6 +239,14 @@ private:
         bool Asking = false;         // SaveFailedRows awaits its answer
         bool LeaveOutFailed = false; // the answer was to save without them
     };
+    // What SizedDigest asked for, by row; an empty text while it is not known.
+    struct TSizedDigest {
+        TAlgorithm Algorithm;
+        int Bits;
+        QString Text;
+    };
+    std::map<TRowId, std::vector<TSizedDigest>> FSized;
+
     std::optional<TPendingSave> FPendingSave;
     uint64_t FLastSaveSerial = 0;
 

@@ -32,12 +32,13 @@ QString ChecksumLines(const QList<TCopiedRow>& rows, const std::vector<TAlgorith
             continue;
         const std::string name = BytesOfName(row.FileName);
         for (std::size_t i = 0; i < algorithms.size() && i < std::size_t(row.Digests.size()); ++i) {
+            const int bits = i < row.Bits.size() ? row.Bits[i] : 0;
             TSumLineStyle style;
-            // A plain line is read as the default algorithm of its digest's length: XXH3's 16
-            // digits would come back as XXH64, BLAKE3's 64 as SHA-256.
-            if (algorithms.size() > 1 ||
+            // A plain line is read as the default algorithm of its digest's length, at its
+            // default length: XXH3's 16 digits would come back as XXH64, BLAKE3's 64 as SHA-256.
+            if (algorithms.size() > 1 || bits != 0 ||
                 AlgorithmOfDigestLength(DigestTextLength(algorithms[i])) != algorithms[i])
-                style.Tag = SumTag(algorithms[i]);
+                style.Tag = SumTag(algorithms[i], bits);
             text.append(SumLine(row.Digests[qsizetype(i)].toStdString(), name, style))
                 .append(1, '\n');
         }

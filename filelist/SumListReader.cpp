@@ -249,6 +249,8 @@ void TSumListReader::ReadList(const TQueued& queued) {
                 info->FileName = ShownPath(path);
                 info->ExpectedAlgorithm = entry.Algorithm;
                 info->ExpectedDigest = QString::fromStdString(entry.Digest).toUpper();
+                if (entry.Bits != 0 && entry.Bits != InfoOf(entry.Algorithm).DigestBits)
+                    info->ExpectedBits = entry.Bits;
                 info->ExpectedSize = entry.Size;
                 info->OtherAlgorithms = OtherAlgorithmsOfLine(entry);
                 // A file that is not there is reported, not tried again.

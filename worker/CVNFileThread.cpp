@@ -74,8 +74,11 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
             TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
             entry.Missing = job.Also;
             entry.Missing.Add(job.Algorithm);
-            if (job.Expected)
+            if (job.Expected) {
                 entry.Missing.Add(*job.Expected);
+                entry.Sized = *job.Expected;
+                entry.SizedBits = job.ExpectedBits;
+            }
         }
         FUnfinished += jobs.size();
         FStopped = false;
@@ -93,6 +96,7 @@ void TCVNFileThread::Remove(const std::vector<TRowId>& ids) {
     const std::lock_guard lock(FLock);
     if (FCurrent && removed(*FCurrent))
         FAbandon = true;
+    std::erase_if(FSized, [&](const TSizedWish& wish) { return removed(wish.Id); });
     // The scan position stays with the first entry at or below it that is kept.
     std::size_t scanStart = 0;
     for (std::size_t i = 0; i < std::min(FScanStart, FEntries.size()); ++i)
@@ -112,6 +116,7 @@ void TCVNFileThread::Clear() {
         FAbandon = true;
     FPassOver = true;
     FEntries.clear();
+    FSized.clear();
     FScanStart = 0;
     FUnfinished = 0;
     FNextRetry = TWorkTime::max();
@@ -146,6 +151,20 @@ void TCVNFileThread::WantFor(TRowId id, TAlgorithm algorithm) {
         entry->Missing.Add(algorithm);
         entry->Failures = 0;
         FScanStart = 0;
+        FStopped = false;
+        FPassOver = true;
+        RequestWork();
+    }
+    FWake.notify_all();
+}
+
+void TCVNFileThread::WantSized(TRowId id, TAlgorithm algorithm, int bits) {
+    {
+        const std::lock_guard lock(FLock);
+        const TEntry* entry = Find(id);
+        if (entry == nullptr)
+            return;
+        FSized.push_back({id, entry->Path, algorithm, bits});
         FStopped = false;
         FPassOver = true;
         RequestWork();
@@ -256,6 +275,7 @@ void TCVNFileThread::Unwant(TRowId id, TAlgorithmSet algorithms) {
 void TCVNFileThread::Stop() {
     const std::lock_guard lock(FLock);
     FStopped = true;
+    FSized.clear();
     FPassOver = true;
     if (FCurrent || FInPass)
         FAbandon = true;
@@ -340,6 +360,11 @@ void TCVNFileThread::IdleWait(std::unique_lock<std::mutex>& lock) {
 void TCVNFileThread::Run() {
     std::unique_lock lock(FLock);
     while (!FTerminated) {
+        // Someone waits for these.
+        if (!FStopped && !FSized.empty()) {
+            RunSized(lock);
+            continue;
+        }
         TEntry* entry = FStopped ? nullptr : NextUnfinished(FSetup.Clock());
         if (entry == nullptr) {
             IdleWait(lock);
@@ -355,12 +380,54 @@ void TCVNFileThread::Run() {
     }
 }
 
+void TCVNFileThread::RunSized(std::unique_lock<std::mutex>& lock) {
+    // The row's wishes of distinct algorithms from one read.
+    const TSizedWish wish = std::move(FSized.front());
+    FSized.pop_front();
+    TAlgorithmSet algorithms;
+    algorithms.Add(wish.Algorithm);
+    TAlgorithmMap<int> bits;
+    bits[wish.Algorithm] = wish.Bits;
+    std::erase_if(FSized, [&](const TSizedWish& other) {
+        if (other.Id != wish.Id || algorithms.Has(other.Algorithm))
+            return false;
+        algorithms.Add(other.Algorithm);
+        bits[other.Algorithm] = other.Bits;
+        return true;
+    });
+    FCurrent = wish.Id;
+    FAbandon = false;
+    lock.unlock();
+    std::optional<TFileDigests> result;
+    try {
+        result = FSetup.Compute(algorithms, bits, wish.Path, &FAbandon, nullptr);
+    } catch (...) {
+        // The hint that wanted it shows nothing.
+    }
+    lock.lock();
+    FCurrent.reset();
+    // A row removed meanwhile is told nothing.
+    if (!result || Find(wish.Id) == nullptr || FTerminated)
+        return;
+    for (const TAlgorithmInfo& row : Algorithms())
+        if (algorithms.Has(row.Id)) {
+            TFileEvent finished{TFileEvent::Finished, wish.Id, row.Id,
+                                std::move(result->Texts[row.Id])};
+            finished.Identity = result->Identity;
+            finished.Bits = bits[row.Id];
+            Post(std::move(finished));
+        }
+}
+
 void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
     // Every missing digest from one read.
     const TRowId id = entry.Id;
     const std::filesystem::path path = entry.Path;
     const TAlgorithmSet algorithms = entry.Missing;
     const TAlgorithm first = *algorithms.First();
+    TAlgorithmMap<int> bits;
+    if (entry.SizedBits != 0)
+        bits[entry.Sized] = entry.SizedBits;
     FCurrent = id;
     FAbandon = false;
     Post({TFileEvent::Started, id, first});
@@ -375,7 +442,7 @@ void TCVNFileThread::RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry) {
                 if (FCurrent == id && !FAbandon)
                     Post({TFileEvent::Progress, id, first, {}, done, total, elapsed});
             });
-        TFileDigests result = FSetup.Compute(algorithms, path, &FAbandon, &meter);
+        TFileDigests result = FSetup.Compute(algorithms, bits, path, &FAbandon, &meter);
         digests = std::move(result.Texts);
         outcome.Identity = result.Identity;
     } catch (...) {
@@ -437,7 +504,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
     // them from one read, by itself.
     TAlgorithmSet alone;
     alone.Add(algorithm);
-    if (FEntries[FScanStart].Missing != alone)
+    if (FEntries[FScanStart].Missing != alone || !FEntries[FScanStart].DefaultLength(algorithm))
         return false;
     const std::filesystem::path first = FEntries[FScanStart].Path;
     lock.unlock();
@@ -456,7 +523,7 @@ bool TCVNFileThread::RunPass(std::unique_lock<std::mutex>& lock, TAlgorithm algo
         const TEntry& entry = FEntries[i];
         if (entry.Missing.Empty() || (entry.Failures > 0 && entry.RetryAt > now))
             continue;
-        if (entry.Missing != alone)
+        if (entry.Missing != alone || !entry.DefaultLength(algorithm))
             break;
         ahead.Ids.push_back(entry.Id);
         ahead.Paths.push_back(entry.Path);

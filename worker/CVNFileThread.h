@@ -55,6 +55,12 @@ public:
     void Want(TAlgorithm algorithm);
     // The row wants this algorithm's digest too, unless it has it. Ends a Stop. Cost O(log rows).
     void WantFor(TRowId id, TAlgorithm algorithm);
+    // The row's digest of the algorithm at `bits` bits, a length its rows do not otherwise get
+    // (a hint tries a pasted value at it): from a read of its own, before the other rows' work,
+    // told by a Finished event with those Bits; nothing is told when the read fails or is
+    // abandoned. A row's wishes of different algorithms share a read. Stop forgets those not
+    // done. Ends a Stop. Cost O(log rows).
+    void WantSized(TRowId id, TAlgorithm algorithm, int bits);
     // The rows' digests are dropped and worked out anew, the one in progress abandoned; nothing
     // is told of the dropped ones. Ends a Stop. Cost O(ids log rows).
     void Redo(const std::vector<TRowId>& ids);
@@ -88,12 +94,28 @@ private:
         int Failures = 0;        // in a row
         TWorkTime RetryAt{};
         TFileIdentity Identity{}; // of the file the Known digests cover
+        // The algorithm whose digests are of SizedBits bits rather than its default length (a
+        // checksum line's); SizedBits 0 for none.
+        TAlgorithm Sized{};
+        int SizedBits = 0;
+
+        // Lanes hash the default length only.
+        bool DefaultLength(TAlgorithm algorithm) const {
+            return SizedBits == 0 || Sized != algorithm;
+        }
     };
 
     struct TCheck {
         uint64_t Ticket;
         std::vector<TRowId> Ids;
         std::size_t Next = 0; // the first id not looked at yet
+    };
+
+    struct TSizedWish {
+        TRowId Id;
+        std::filesystem::path Path;
+        TAlgorithm Algorithm;
+        int Bits;
     };
 
     struct TBatch {
@@ -105,6 +127,8 @@ private:
     void RunChecks();
     // With FLock held: the entry's digests are dropped and wanted again; told with Changed.
     void DropDigests(TEntry& entry, bool tell);
+    // Works on the first sized digest wanted.
+    void RunSized(std::unique_lock<std::mutex>& lock);
     // Works on the entry's missing digests, from one read.
     void RunOne(std::unique_lock<std::mutex>& lock, TEntry& entry);
     // A pass of batches from the top for the algorithm; false when its first row is not for
@@ -139,6 +163,7 @@ private:
     bool FTerminated = false;
     std::atomic<bool> FAbandon{false};
     std::deque<TCheck> FChecks;
+    std::deque<TSizedWish> FSized;
     uint64_t FLastTicket = 0;
     std::condition_variable FCheckWake;
     std::thread FThread;

@@ -22,12 +22,12 @@ using TWorkTime = std::chrono::steady_clock::time_point;
 using TWorkClock = std::function<TWorkTime()>;
 
 // The digests of a whole file, one for each algorithm of the set, as upper-case hexadecimal, from
-// one read, with the identity of the file they cover; raises on any failure and EDigestAbandoned
-// once *abandon becomes true; tells its progress to the sink. DigestsOfListedFile unless a test
-// puts in its own.
-using TComputeStep =
-    std::function<TFileDigests(TAlgorithmSet, const std::filesystem::path&,
-                               const std::atomic<bool>* abandon, TProgressSink* progress)>;
+// one read, each of bits[algorithm] bits (as BitsOrDefault takes them), with the identity of the
+// file they cover; raises on any failure and EDigestAbandoned once *abandon becomes true; tells
+// its progress to the sink. DigestsOfListedFile unless a test puts in its own.
+using TComputeStep = std::function<TFileDigests(
+    TAlgorithmSet, const TAlgorithmMap<int>& bits, const std::filesystem::path&,
+    const std::atomic<bool>* abandon, TProgressSink* progress)>;
 
 // The identity of a listed file now, by its name; IdentityOfFile unless a test puts in its own.
 using TIdentityQuery = std::function<TFileIdentity(const std::filesystem::path&)>;
@@ -35,12 +35,13 @@ using TIdentityQuery = std::function<TFileIdentity(const std::filesystem::path&)
 // DigestsOfFileAsRead for a row of the list, which refuses a named pipe (EFOpenError, "Is a named
 // pipe"): opening or reading one waits for a writer for as long as it likes, no Stop can end
 // that wait, and every row below it would wait too. One status query more than DigestsOfFile.
-TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                                 const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress);
 
 // A compute step from one that computes a single digest: the set's digests one after another,
 // in the table's order, a read each, with the identity the last one gives. For stand-ins that
-// work one algorithm at a time.
+// work one algorithm at a time, at its default length: they are not asked for others.
 using TSingleComputeStep =
     std::function<TFileDigest(TAlgorithm, const std::filesystem::path&,
                               const std::atomic<bool>* abandon, TProgressSink* progress)>;
@@ -86,14 +87,16 @@ struct TFileWorkSetup {
 };
 
 // A row to work on: its identity, its file, and the digest it wants; a row verifying a
-// checksum line wants its line's algorithm as well, and may want others from the same read; every
-// row the algorithms of the window's extra columns.
+// checksum line wants its line's algorithm as well, at the line's length (ExpectedBits, 0 for the
+// default; the row's every digest of that algorithm is then of that length), and may want others
+// from the same read; every row the algorithms of the window's extra columns.
 struct TFileJob {
     TRowId Id;
     std::filesystem::path Path;
     TAlgorithm Algorithm;
     std::optional<TAlgorithm> Expected{};
     TAlgorithmSet Also{};
+    int ExpectedBits = 0;
 };
 
 // What became of a row, in the order it happened.
@@ -101,8 +104,10 @@ struct TFileEvent {
     enum TKind : uint8_t {
         // Its digests are being computed, from one read (Algorithm is the first of them).
         Started,
-        Progress,  // Done of Total bytes after Elapsed; only for digests that take a while
-        Finished,  // Text is the digest of Algorithm; one event for each digest of the read
+        Progress, // Done of Total bytes after Elapsed; only for digests that take a while
+        // Text is the digest of Algorithm (of Bits bits where not 0: see WantSized); one event
+        // for each digest of the read.
+        Finished,
         Failed,    // Text is the reason; tried again later
         Abandoned, // stopped by the user: nothing is stored, the row waits again
         Changed,   // the file is not the one its digests cover: they are dropped and wanted again
@@ -116,4 +121,5 @@ struct TFileEvent {
     int64_t Total = 0;
     std::chrono::nanoseconds Elapsed{0};
     TFileIdentity Identity{}; // Finished: of the file the digest covers
+    int Bits = 0;
 };

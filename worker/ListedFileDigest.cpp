@@ -3,17 +3,19 @@
 
 #include <system_error>
 
-TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+TFileDigests DigestsOfListedFile(TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                                 const std::filesystem::path& fileName,
                                  const std::atomic<bool>* abandon, TProgressSink* progress) {
     std::error_code error;
     if (std::filesystem::is_fifo(std::filesystem::status(fileName, error)))
         throw EFOpenError(fileName, "Is a named pipe");
     // Anything else, a missing file included, fails or succeeds as DigestsOfFileAsRead says.
-    return DigestsOfFileAsRead(algorithms, fileName, abandon, progress);
+    return DigestsOfFileAsRead(algorithms, fileName, abandon, progress, bits);
 }
 
 TComputeStep EachAlone(TSingleComputeStep step) {
-    return [step = std::move(step)](TAlgorithmSet algorithms, const std::filesystem::path& fileName,
+    return [step = std::move(step)](TAlgorithmSet algorithms, const TAlgorithmMap<int>&,
+                                    const std::filesystem::path& fileName,
                                     const std::atomic<bool>* abandon, TProgressSink* progress) {
         TFileDigests digests;
         for (const TAlgorithmInfo& row : Algorithms())

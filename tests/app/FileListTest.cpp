@@ -1562,51 +1562,75 @@ private slots:
             QCOMPARE(form.FileAlgorithmHint->accessibleName(),
                      QStringLiteral("Matches the standard CRC-32 (other tools' CRC32), not this "
                                     "program's CRC32"));
-        // Only the current row's file was read again, for each other algorithm of the length.
+        // Only the current row's file was read again, for each other algorithm that takes the
+        // length (this stand-in reads once per algorithm).
         int sameLength = 0;
         for (const TAlgorithmInfo& row : Algorithms())
-            sameLength +=
-                row.WindowItem && row.WindowItem != algorithm && DigestTextLength(row.Id) == 8 ? 1
-                                                                                               : 0;
+            sameLength += row.WindowItem && row.WindowItem != algorithm &&
+                                  (DigestTextLength(row.Id) == 8 || TakesBits(row, 32))
+                              ? 1
+                              : 0;
         QCOMPARE(probe->CallsFor(file), 1 + sameLength);
     }
 
     // A pasted value that is not the chosen algorithm's digest of the current file is tried as
     // every other algorithm of its length (computed for that file alone): the ones that match
-    // are named, and the link chooses one. A value no algorithm matches keeps the hint of its
-    // length's default.
+    // are named, and the link chooses one. Algorithms of variable length are tried at the
+    // value's length too; such a match, which no choice shows, is named without a link. A value
+    // no algorithm matches keeps the hint of its length's default.
     void pastedValueNamesTheMatchingAlgorithms_data() {
         QTest::addColumn<int>("chosen");
         QTest::addColumn<int>("pastedItem"); // the referee's digest of that item, or -1
+        QTest::addColumn<int>("bits");       // else ours of that length
         QTest::addColumn<QString>("hint");
         QTest::addColumn<int>("link");
-        QTest::newRow("SHA3-256, MD5 chosen") << 4 << 9 << "Matches this file's SHA3-256" << 9;
-        QTest::newRow("SHA3-256, SHA-256 chosen") << 2 << 9 << "Matches this file's SHA3-256" << 9;
-        QTest::newRow("SHA-256, SHA3-256 chosen") << 9 << 2 << "Matches this file's SHA-256" << 2;
-        QTest::newRow("BLAKE2b, SHA-512 chosen") << 3 << 12 << "Matches this file's BLAKE2b" << 12;
-        QTest::newRow("the chosen one's own") << 9 << 9 << QString() << -1;
-        QTest::newRow("no match") << 4 << -1 << "This is a SHA-256 value" << 2;
+        QTest::newRow("SHA3-256, MD5 chosen") << 4 << 9 << 0 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA3-256, SHA-256 chosen")
+            << 2 << 9 << 0 << "Matches this file's SHA3-256" << 9;
+        QTest::newRow("SHA-256, SHA3-256 chosen")
+            << 9 << 2 << 0 << "Matches this file's SHA-256" << 2;
+        QTest::newRow("BLAKE2b, SHA-512 chosen")
+            << 3 << 12 << 0 << "Matches this file's BLAKE2b" << 12;
+        QTest::newRow("BLAKE3, SHA-256 chosen")
+            << 2 << 13 << 256 << "Matches this file's BLAKE3" << 13;
+        QTest::newRow("BLAKE2b-256, SHA-256 chosen")
+            << 2 << 12 << 256 << "Matches this file's BLAKE2b-256" << -1;
+        QTest::newRow("BLAKE2b-256, BLAKE2b chosen")
+            << 12 << 12 << 256 << "Matches this file's BLAKE2b-256" << -1;
+        QTest::newRow("BLAKE3-128, MD5 chosen")
+            << 4 << 13 << 128 << "Matches this file's BLAKE3-128" << -1;
+        QTest::newRow("BLAKE3-512, SHA-512 chosen")
+            << 3 << 13 << 512 << "Matches this file's BLAKE3-512" << -1;
+        QTest::newRow("the chosen one's own") << 9 << 9 << 0 << QString() << -1;
+        QTest::newRow("no match") << 4 << -1 << 0 << "This is a SHA-256 value" << 2;
     }
 
     void pastedValueNamesTheMatchingAlgorithms() {
         QFETCH(int, chosen);
         QFETCH(int, pastedItem);
+        QFETCH(int, bits);
         QFETCH(QString, hint);
         QFETCH(int, link);
         const QByteArray content = "pasted";
-        if (pastedItem >= 0 && RefereeDigest(pastedItem, content).isEmpty())
+        if (pastedItem >= 0 && bits == 0 && RefereeDigest(pastedItem, content).isEmpty())
             QSKIP("the referee has no such digest on this system");
+        const QString value =
+            pastedItem < 0 ? QString(64, u'a')
+            : bits != 0
+                ? QString::fromStdString(DigestOfBuffer(AlgorithmOfWindowItem(pastedItem)->Id,
+                                                        content.data(), content.size(), bits))
+                : RefereeDigest(pastedItem, content);
         QSettings().setValue(QStringLiteral("Algorithm"), chosen);
         TCVNMainForm form;
         form.show();
         Drop(form, {MakeFile(QStringLiteral("pasted"), content)});
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
-        form.FileComparisonEdit->setText(
-            pastedItem < 0 ? QString(64, u'a') : RefereeDigest(pastedItem, content).toLower());
+        form.FileComparisonEdit->setText(value.toLower());
         QTRY_COMPARE(Statuses(form), QStringList({"Done"}));
         QTRY_COMPARE(form.FileAlgorithmHint->isVisible() ? form.FileAlgorithmHint->accessibleName()
                                                          : QString(),
                      hint);
+        QCOMPARE(form.FileAlgorithmHint->text().contains(QStringLiteral("href")), link >= 0);
         if (link < 0)
             return;
         emit form.FileAlgorithmHint->linkActivated(QString::number(link));
@@ -1616,6 +1640,47 @@ private slots:
                                 ->isChecked()
                           : more->currentData().toInt() == link,
                  true);
+    }
+
+    // A row verifying a b2sum -l 256 line has its BLAKE2b digest at that length: its value
+    // pasted is named so, and the switch to BLAKE2b shows the row's result as the value.
+    void pastedValueOfAListedRowsLength() {
+        QSettings().setValue(QStringLiteral("Algorithm"), 2);
+        TCVNMainForm form;
+        form.show();
+        QDir(FDir.path()).mkpath(QStringLiteral("sized"));
+        const QByteArray content = "sized";
+        MakeFile(QStringLiteral("sized/file"), content);
+        const QString value = QString::fromStdString(
+            DigestOfBuffer(TAlgorithm::BLAKE2b, content.data(), content.size(), 256));
+        Drop(form,
+             {MakeFile(QStringLiteral("sized/B2SUMS"), value.toLower().toLatin1() + "  file\n")});
+        QTRY_COMPARE(Statuses(form), QStringList({"OK"}));
+        MakeCurrent(form, 0);
+        form.FileComparisonEdit->setText(value.toLower());
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches this file's BLAKE2b-256"));
+        emit form.FileAlgorithmHint->linkActivated(QStringLiteral("12"));
+        QTRY_COMPARE(form.FileResultEdit->text(), value);
+        QVERIFY(!form.FileAlgorithmHint->isVisible());
+
+        // Tagged, the value is named with its length, and a row showing another length of it
+        // gets no switch that would show that one.
+        const QString tagged = QStringLiteral("BLAKE2b-256 (file) = ") + value.toLower();
+        form.FileComparisonEdit->setText(tagged);
+        QVERIFY(!form.FileAlgorithmHint->isVisible());
+        Drop(form, {MakeFile(QStringLiteral("sized/other"), content)});
+        QTRY_COMPARE(Statuses(form), QStringList({"OK", "Done"}));
+        MakeCurrent(form, 1);
+        form.FileComparisonEdit->setText(tagged);
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("Matches this file's BLAKE2b-256"));
+        QVERIFY(!form.FileAlgorithmHint->text().contains(QStringLiteral("href")));
+        form.FileComparisonEdit->setText(QStringLiteral("BLAKE2b-256 (file) = ") +
+                                         QString(64, u'a'));
+        QTRY_COMPARE(form.FileAlgorithmHint->accessibleName(),
+                     QStringLiteral("This is a BLAKE2b-256 value"));
+        QVERIFY(!form.FileAlgorithmHint->text().contains(QStringLiteral("href")));
     }
 
     // Ticked algorithms show as extra Hash columns titled from the table, each row's digest in

@@ -194,7 +194,8 @@ private slots:
 
         TFileWorkSetup idle;
         idle.ComputeBatch = {};
-        idle.Compute = [](TAlgorithmSet, const std::filesystem::path&, const std::atomic<bool>*,
+        idle.Compute = [](TAlgorithmSet, const TAlgorithmMap<int>&, const std::filesystem::path&,
+                          const std::atomic<bool>*,
                           TProgressSink*) -> TFileDigests { throw std::runtime_error("no"); };
         TFileList list(idle);
         list.Choose(TAlgorithm::SHA1);
@@ -484,10 +485,11 @@ private slots:
                                       QByteArray::fromStdString(digest).toLower() + "  file\n");
         std::atomic<int> reads{0};
         TFileWorkSetup setup;
-        setup.Compute = [&reads](TAlgorithmSet algorithms, const std::filesystem::path& file,
+        setup.Compute = [&reads](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                                 const std::filesystem::path& file,
                                  const std::atomic<bool>* abandon, TProgressSink* progress) {
             ++reads;
-            return DigestsOfListedFile(algorithms, file, abandon, progress);
+            return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
         };
         TFileList files(setup);
         files.Choose(TAlgorithm::MD5);
@@ -501,6 +503,108 @@ private slots:
         QCOMPARE(other ? static_cast<int>(*other) : -1, match);
         QCOMPARE(reads.load(), 1);
         QFile::remove(sums);
+    }
+
+    void verifyingDigestsOfTheirLinesLength_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("algorithm");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("line"); // %1 the digest
+        QTest::addColumn<int>("chosen");
+        const auto id = [](TAlgorithm algorithm) { return static_cast<int>(algorithm); };
+        const int blake2b = id(TAlgorithm::BLAKE2b);
+        const int blake3 = id(TAlgorithm::BLAKE3);
+        const int md5 = id(TAlgorithm::MD5);
+        QTest::newRow("b2sum -l 256 --tag")
+            << "sums.txt" << blake2b << 256 << "BLAKE2b-256 (file) = %1" << md5;
+        QTest::newRow("b2sum -l 256 in B2SUMS") << "B2SUMS" << blake2b << 256 << "%1  file" << md5;
+        QTest::newRow("b2sum -l 256, BLAKE2b chosen")
+            << "B2SUMS" << blake2b << 256 << "%1  file" << blake2b;
+        QTest::newRow("b2sum -l 8") << "B2SUMS" << blake2b << 8 << "%1  file" << md5;
+        QTest::newRow("b2sum --tag")
+            << "sums.txt" << blake2b << 512 << "BLAKE2b (file) = %1" << blake2b;
+        QTest::newRow("b3sum -l 8") << "B3SUMS" << blake3 << 64 << "%1  file" << md5;
+        QTest::newRow("b3sum -l 16, BLAKE3 chosen")
+            << "sums.b3" << blake3 << 128 << "%1  file" << blake3;
+        QTest::newRow("b3sum -l 64") << "B3SUMS" << blake3 << 512 << "%1  file" << md5;
+    }
+    // A line of a length other than its algorithm's default is checked at its length, in the same
+    // read as the row's other digests: the good file is OK and another file a mismatch.
+    void verifyingDigestsOfTheirLinesLength() {
+        QFETCH(QString, list);
+        QFETCH(int, algorithm);
+        QFETCH(int, bits);
+        QFETCH(QString, line);
+        QFETCH(int, chosen);
+        const QByteArray content = TestContent(300000, 11);
+        const std::string bytes = content.toStdString();
+        QDir(FDir.path()).mkpath(QStringLiteral("lengths"));
+        MakeFile(QStringLiteral("lengths/file"), content);
+        MakeFile(QStringLiteral("lengths/other"), content.left(1000));
+        const QString digest = QString::fromStdString(
+            DigestOfBuffer(static_cast<TAlgorithm>(algorithm), bytes.data(), bytes.size(), bits));
+        const QString otherLine =
+            QString(line).replace(QStringLiteral("file"), QStringLiteral("other"));
+        const QString sums =
+            MakeFile(QStringLiteral("lengths/") + list,
+                     (line.arg(digest.toLower()) + u'\n' + otherLine.arg(digest.toLower()) + u'\n')
+                         .toUtf8());
+        std::atomic<int> reads{0};
+        TFileWorkSetup setup;
+        setup.ComputeBatch = {};
+        setup.Compute = [&reads](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                                 const std::filesystem::path& file,
+                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
+            ++reads;
+            return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
+        };
+        TFileList files(setup);
+        files.Choose(static_cast<TAlgorithm>(chosen));
+        files.VerifySumFile(sums);
+        QTRY_VERIFY(!files.Reading());
+        QTRY_VERIFY(AllDone(files));
+        QCOMPARE(files.Count(), 2);
+        QCOMPARE(files.Info(0).Verdict(), TCVNInfo::VerdictOK);
+        QCOMPARE(files.Info(1).Verdict(), TCVNInfo::VerdictMismatch);
+        QVERIFY(!files.Info(1).OtherMatch());
+        QCOMPARE(files.Info(0).Digests[static_cast<TAlgorithm>(algorithm)], digest);
+        QCOMPARE(reads.load(), 2);
+        QFile::remove(sums);
+
+        // Saved to a list whose name says the algorithm or does not, and copied, the good row
+        // reads back at its length: OK again.
+        const std::vector<TAlgorithm> lineAlgorithm = {static_cast<TAlgorithm>(algorithm)};
+        QSignalSpy ended(&files, &TFileList::SaveEnded);
+        for (const QString& name : {QStringLiteral("saved.txt"), ListNameOf(lineAlgorithm[0])}) {
+            const QString saved = FDir.filePath(QStringLiteral("lengths/") + name);
+            files.Save(saved, {0}, lineAlgorithm, TFileList::OneList);
+            QTRY_VERIFY(!files.Saving());
+            QCOMPARE(ended.last().last().toString(), QString());
+            QVERIFY2(VerifiesOK(saved), qPrintable(name));
+            QFile::remove(saved);
+        }
+        // A copy of one algorithm is plain at its default length, as its peer writes it, so it
+        // is read from a list named for it; at another length it is tagged and read anywhere.
+        const TCVNInfo& info = files.Info(0);
+        const QString copied = MakeFile(QStringLiteral("lengths/") +
+                                            (info.ExpectedBits != 0 ? QStringLiteral("copied.txt")
+                                                                    : ListNameOf(lineAlgorithm[0])),
+                                        ChecksumLines({{info.FileName,
+                                                        {info.Digests[lineAlgorithm[0]]},
+                                                        {info.BitsOf(lineAlgorithm[0])}}},
+                                                      lineAlgorithm)
+                                            .toUtf8());
+        QVERIFY(VerifiesOK(copied));
+        QFile::remove(copied);
+    }
+
+    // Whether each line of the list is OK in a list of its own.
+    bool VerifiesOK(const QString& sums) {
+        TFileList list;
+        list.VerifySumFile(sums);
+        if (!QTest::qWaitFor([&] { return !list.Reading() && list.Verdicts().Pending == 0; }))
+            return false;
+        return list.Count() > 0 && list.Verdicts().OK == list.Count();
     }
 
     // A checksum file of `lines` lines naming files that are not there (so nothing is hashed),
@@ -611,8 +715,9 @@ private slots:
         std::map<std::string, TAlgorithmSet> asked;
         std::atomic<bool> released{false};
         TFileWorkSetup setup;
-        setup.Compute = [&](TAlgorithmSet algorithms, const std::filesystem::path& file,
-                            const std::atomic<bool>* abandon, TProgressSink* progress) {
+        setup.Compute = [&](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                            const std::filesystem::path& file, const std::atomic<bool>* abandon,
+                            TProgressSink* progress) {
             {
                 const std::lock_guard guard(lock);
                 asked[file.filename().string()] = algorithms;
@@ -620,7 +725,7 @@ private slots:
             // The second row is read while the first one's verdict is taken.
             while (file.filename() == "2" && !released && !*abandon)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            return DigestsOfListedFile(algorithms, file, abandon, progress);
+            return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
         };
         TFileList files(setup);
         files.Choose(TAlgorithm::MD5);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -640,6 +641,107 @@ TEST(FileWorkerReasons, RealFilesFailWithTheSystemsReason) {
     for (const auto& row : rows)
         expected.push_back(row.second);
     EXPECT_EQ(outcomes, expected);
+}
+
+// With the real steps: a row verifying a line of another length than its algorithm's default
+// gets that length (never through the lanes, which hash the default), and a row's wishes of
+// other lengths come from one read of their own, told with their Bits.
+TEST(FileWorkerLengths, DigestsOfTheLengthAsked) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("corvanth-worker-lengths-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    const auto contentOf = [](int id) { return "content " + std::to_string(id); };
+    for (int id = 1; id <= 4; ++id) {
+        std::FILE* out = std::fopen((folder / std::to_string(id)).string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fputs(contentOf(id).c_str(), out);
+        std::fclose(out);
+    }
+    const auto digestOf = [&](int id, TAlgorithm algorithm, int bits) {
+        const std::string content = contentOf(id);
+        return DigestOfBuffer(algorithm, content.data(), content.size(), bits);
+    };
+
+    std::mutex lock;
+    std::condition_variable told;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> held{true};
+    std::map<std::string, int> reads;
+    TFileWorkSetup setup;
+    setup.Compute = [&](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                        const std::filesystem::path& path, const std::atomic<bool>* abandon,
+                        TProgressSink* progress) {
+        if (path.filename() == "4") {
+            holding = true;
+            while (held && !*abandon)
+                std::this_thread::sleep_for(2ms);
+        }
+        {
+            const std::lock_guard guard(lock);
+            ++reads[path.filename().string()];
+        }
+        return DigestsOfListedFile(algorithms, bits, path, abandon, progress);
+    };
+    std::vector<TFileEvent> events;
+    TCVNFileThread worker(setup, [&] {
+        const std::lock_guard guard(lock);
+        told.notify_all();
+    });
+    const auto waitForFinished = [&](std::size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto finished = [&] {
+            return static_cast<std::size_t>(
+                std::count_if(events.begin(), events.end(), [](const TFileEvent& event) {
+                    return event.Kind == TFileEvent::Finished;
+                }));
+        };
+        while (finished() < count && std::chrono::steady_clock::now() < deadline) {
+            {
+                std::unique_lock guard(lock);
+                told.wait_for(guard, 10ms);
+            }
+            for (TFileEvent& event : worker.TakeEvents())
+                events.push_back(std::move(event));
+        }
+        ASSERT_EQ(finished(), count);
+    };
+    const auto textOf = [&](TRowId id, TAlgorithm algorithm, int bits) {
+        for (const TFileEvent& event : events)
+            if (event.Kind == TFileEvent::Finished && event.Id == id &&
+                event.Algorithm == algorithm && event.Bits == bits)
+                return event.Text;
+        return std::string();
+    };
+
+    std::vector<TFileJob> jobs;
+    jobs.push_back({1, folder / "1", TAlgorithm::BLAKE2b});
+    jobs.push_back({2, folder / "2", TAlgorithm::BLAKE2b, TAlgorithm::BLAKE2b, {}, 256});
+    jobs.push_back({3, folder / "3", TAlgorithm::MD5, TAlgorithm::BLAKE3, {}, 64});
+    worker.Add(std::move(jobs));
+    waitForFinished(4);
+    EXPECT_EQ(textOf(1, TAlgorithm::BLAKE2b, 0), digestOf(1, TAlgorithm::BLAKE2b, 0));
+    EXPECT_EQ(textOf(2, TAlgorithm::BLAKE2b, 0), digestOf(2, TAlgorithm::BLAKE2b, 256));
+    EXPECT_EQ(textOf(3, TAlgorithm::BLAKE3, 0), digestOf(3, TAlgorithm::BLAKE3, 64));
+    EXPECT_EQ(textOf(3, TAlgorithm::MD5, 0), digestOf(3, TAlgorithm::MD5, 0));
+
+    // Asked while the worker is busy, so that both wait for the same read.
+    TFileJob busy{4, folder / "4", TAlgorithm::MD5};
+    busy.Also.Add(TAlgorithm::SHA1);
+    worker.Add({busy});
+    while (!holding)
+        std::this_thread::sleep_for(2ms);
+    worker.WantSized(1, TAlgorithm::BLAKE2b, 128);
+    worker.WantSized(1, TAlgorithm::BLAKE3, 512);
+    held = false;
+    waitForFinished(8);
+    EXPECT_EQ(textOf(1, TAlgorithm::BLAKE2b, 128), digestOf(1, TAlgorithm::BLAKE2b, 128));
+    EXPECT_EQ(textOf(1, TAlgorithm::BLAKE3, 512), digestOf(1, TAlgorithm::BLAKE3, 512));
+    {
+        const std::lock_guard guard(lock);
+        EXPECT_EQ(reads["1"], 1); // the first read went through the lanes
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
