@@ -42,6 +42,14 @@ TFileLanes::TFileLanes(TAlgorithm algorithm, int bits)
     : FAlgorithm(algorithm), FBits(BitsOrDefault(algorithm, bits)),
       FHasher(NewLanes(algorithm, FBits)) {}
 
+void TFileLanes::SetBits(int bits) {
+    bits = BitsOrDefault(FAlgorithm, bits);
+    if (bits != FBits) {
+        FHasher = NewLanes(FAlgorithm, bits);
+        FBits = bits;
+    }
+}
+
 TFileLanes::~TFileLanes() {
     for (std::size_t i = 0; i < FBuffers.size(); ++i)
         WipeBuffer(FBuffers[i].get(), FBufferUsed[i]);
@@ -163,7 +171,10 @@ TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TRea
                         const std::atomic<bool>* abandon) {
     std::vector<TOutcome> outcomes(files.size());
     TFeed feed(*this, files, plan, abandon, outcomes);
+    const TLaneFill before = FHasher->Fill();
     FHasher->Run(feed);
+    FFill.Used += FHasher->Fill().Used - before.Used;
+    FFill.Computed += FHasher->Fill().Computed - before.Computed;
     return outcomes;
 }
 
@@ -186,17 +197,26 @@ TBorrowedLanes::TBorrowedLanes(TAlgorithm algorithm, int bits) {
     {
         TLanesPool& pool = Pool();
         const std::lock_guard lock(pool.Lock);
-        const auto idle = std::find_if(
-            pool.Idle.begin(), pool.Idle.end(), [&](const std::unique_ptr<TFileLanes>& each) {
-                return each->Algorithm() == algorithm && each->Bits() == bits;
-            });
+        // Lanes of the same length if any are idle, else of another length, whose buffers serve
+        // as well: each length would otherwise keep lanes of its own.
+        auto idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
+                                 [&](const std::unique_ptr<TFileLanes>& each) {
+                                     return each->Algorithm() == algorithm && each->Bits() == bits;
+                                 });
+        if (idle == pool.Idle.end())
+            idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
+                                [&](const std::unique_ptr<TFileLanes>& each) {
+                                    return each->Algorithm() == algorithm;
+                                });
         if (idle != pool.Idle.end()) {
             FLanes = std::move(*idle);
             pool.Idle.erase(idle);
-            return;
         }
     }
-    FLanes = std::make_unique<TFileLanes>(algorithm, bits);
+    if (FLanes)
+        FLanes->SetBits(bits);
+    else
+        FLanes = std::make_unique<TFileLanes>(algorithm, bits);
 }
 
 TBorrowedLanes::~TBorrowedLanes() {

@@ -51,8 +51,10 @@ public:
 
     TAlgorithm Algorithm() const { return FAlgorithm; }
     int Bits() const { return FBits; }
+    // Digests of `bits` bits (as BitsOrDefault takes them) from now on; the buffers stay.
+    void SetBits(int bits);
     // Summed over every DigestFiles call.
-    const TLaneFill& Fill() const { return FHasher->Fill(); }
+    const TLaneFill& Fill() const { return FFill; }
 
 private:
     class TFeed;
@@ -60,6 +62,7 @@ private:
     TAlgorithm FAlgorithm;
     int FBits; // never 0: the default is spelled out
     std::unique_ptr<TLaneEngine> FHasher;
+    TLaneFill FFill;
     std::vector<TBlockBuffer> FBuffers; // one per lane at most
     std::vector<int64_t> FBufferUsed;   // the most of each ever filled, to wipe
 };

@@ -97,6 +97,29 @@ TEST_F(FileLanes, EveryFileGetsWhatDigestOfFileGives) {
     }
 }
 
+// Lanes lent for one BLAKE2b length serve the next borrower of another, with their buffers: a
+// list of many lengths keeps no lanes per length.
+TEST_F(FileLanes, BorrowedLanesChangeTheirDigestLength) {
+    if (!TFileLanes::Serve(TAlgorithm::BLAKE2b))
+        GTEST_SKIP() << "no lanes serve BLAKE2b here";
+    const std::vector<std::filesystem::path> files = {Write("a", std::string(300, 'a')),
+                                                      Write("b", "")};
+    const TFileLanes* first = nullptr;
+    for (const int bits : {0, 256, 8, 256}) {
+        const TBorrowedLanes lanes(TAlgorithm::BLAKE2b, bits);
+        if (first == nullptr)
+            first = lanes.operator->();
+        EXPECT_EQ(lanes.operator->(), first) << bits;
+        const TLaneFill before = lanes->Fill();
+        const std::vector<TFileLanes::TOutcome> outcomes = lanes->DigestFiles(files);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(InLanes(outcomes[i]), SingleStream(TAlgorithm::BLAKE2b, files[i], bits))
+                << bits << " bits, " << files[i];
+        // Three blocks of the first file, one of the empty one, in all lanes' counts.
+        EXPECT_EQ(lanes->Fill().Used - before.Used, 4u) << bits;
+    }
+}
+
 TEST(FileLanesServe, NeitherTheCRCNorSHA512) {
     EXPECT_FALSE(TFileLanes::Serve(TAlgorithm::CRC32));
     EXPECT_FALSE(TFileLanes::Serve(TAlgorithm::SHA512));
