@@ -1,14 +1,17 @@
 // In-memory multi-buffer rate: 16 messages of 1 MiB and of 4 KiB hashed through each lane path
 // ("Lanes/MD5/avx512/4096"), against the same 16 messages one after another on each
-// single-stream compression ("Lanes/MD5/single-bmi2/4096"). The rate counts message bytes;
-// "fill" is the share of compressed lane-blocks that carried a message.
+// single-stream compression ("Lanes/MD5/single-bmi2/4096"); BLAKE2b-512 likewise
+// ("Lanes/BLAKE2b/avx512x8/4096", "Lanes/BLAKE2b/single-avx512/4096"). The rate counts message
+// bytes; "fill" is the share of compressed lane-blocks that carried a message.
 
+#include "hash/BLAKE2b.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
 #include "hash/LaneHasher.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,8 +55,7 @@ void SetRate(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(bytes) / 1e9, benchmark::Counter::kIsRate);
 }
 
-void InLanes(benchmark::State& state, TCompressAlgorithm algorithm, const TLanePath& path) {
-    TLaneHasher hasher(algorithm, path);
+void InLanes(benchmark::State& state, TLaneEngine&& hasher) {
     const auto length = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         TBenchFeed feed(length);
@@ -74,6 +76,20 @@ void OneByOne(benchmark::State& state, const TDigHashClass& hashClass, TCompress
     SetRate(state);
 }
 
+void Blake2bOneByOne(benchmark::State& state, TBlake2bCompress compress) {
+    const TKernelDispatch<TBlake2bCompress>::TOverride selected(BLAKE2bDispatch(), compress);
+    const auto length = static_cast<std::size_t>(state.range(0));
+    uint8_t digest[64];
+    for (auto _ : state)
+        for (std::size_t m = 0; m < Messages; ++m) {
+            const std::unique_ptr<TDigestEngine> engine = NewBLAKE2b(512);
+            engine->Feed(Pool().data() + (m << 20), length);
+            engine->Finish(digest);
+            benchmark::DoNotOptimize(digest[0]);
+        }
+    SetRate(state);
+}
+
 template <class Run>
 void Register(const std::string& name, Run run) {
     benchmark::RegisterBenchmark(("Lanes/" + name).c_str(), run)->Arg(1 << 20)->Arg(4096);
@@ -90,10 +106,11 @@ const bool Registered = [] {
     for (const auto& row : rows) {
         const TCompressAlgorithm algorithm = row.Algorithm;
         for (const TLanePath& path : LaneCompressions(algorithm)->Paths())
-            Register(
-                std::string(row.Name) + "/" + std::string(path.Name) + "x" +
-                    std::to_string(path.Lanes),
-                [algorithm, path](benchmark::State& state) { InLanes(state, algorithm, path); });
+            Register(std::string(row.Name) + "/" + std::string(path.Name) + "x" +
+                         std::to_string(path.Lanes),
+                     [algorithm, path](benchmark::State& state) {
+                         InLanes(state, TLaneHasher(algorithm, path));
+                     });
         for (const TCompressPath32& path : Compressions32(algorithm).Paths()) {
             const TDigHashClass* hashClass = row.Class;
             const TCompress32 compress = path.Run;
@@ -102,6 +119,14 @@ const bool Registered = [] {
                 [=](benchmark::State& state) { OneByOne(state, *hashClass, algorithm, compress); });
         }
     }
+    for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths())
+        Register(
+            "BLAKE2b/" + std::string(path.Name) + "x" + std::to_string(path.Lanes),
+            [path](benchmark::State& state) { InLanes(state, TBlake2bLaneHasher(512, path)); });
+    for (const TKernelPath<TBlake2bCompress>& path : BLAKE2bDispatch().Paths())
+        Register(
+            "BLAKE2b/single-" + std::string(path.Name),
+            [compress = path.Run](benchmark::State& state) { Blake2bOneByOne(state, compress); });
     return true;
 }();
 

@@ -12,12 +12,11 @@
 
 namespace {
 
-const TLanePath& PathFor(TAlgorithm algorithm) {
-    const std::optional<TCompressAlgorithm> lanes = InfoOf(algorithm).Lanes;
-    const TLanePath* path = lanes ? PreferredLanePath(*lanes) : nullptr;
-    if (path == nullptr)
+std::unique_ptr<TLaneEngine> NewLanes(TAlgorithm algorithm, int bits) {
+    const TLaneFamily* lanes = InfoOf(algorithm).Lanes;
+    if (lanes == nullptr || !lanes->Pays())
         throw EDigException("No multi-buffer compression for this hash");
-    return *path;
+    return lanes->Create(bits);
 }
 
 bool LanesTurnedOff() {
@@ -35,12 +34,21 @@ constexpr int64_t BufferCapacity = TFileLanes::LaneFileLimit + TFileStream::Bloc
 } // namespace
 
 bool TFileLanes::Serve(TAlgorithm algorithm) {
-    const std::optional<TCompressAlgorithm> lanes = InfoOf(algorithm).Lanes;
-    return lanes && PreferredLanePath(*lanes) != nullptr && !LanesTurnedOff();
+    const TLaneFamily* lanes = InfoOf(algorithm).Lanes;
+    return lanes != nullptr && lanes->Pays() && !LanesTurnedOff();
 }
 
-TFileLanes::TFileLanes(TAlgorithm algorithm)
-    : FAlgorithm(algorithm), FHasher(*InfoOf(algorithm).Lanes, PathFor(algorithm)) {}
+TFileLanes::TFileLanes(TAlgorithm algorithm, int bits)
+    : FAlgorithm(algorithm), FBits(BitsOrDefault(algorithm, bits)),
+      FHasher(NewLanes(algorithm, FBits)) {}
+
+void TFileLanes::SetBits(int bits) {
+    bits = BitsOrDefault(FAlgorithm, bits);
+    if (bits != FBits) {
+        FHasher = NewLanes(FAlgorithm, bits);
+        FBits = bits;
+    }
+}
 
 TFileLanes::~TFileLanes() {
     for (std::size_t i = 0; i < FBuffers.size(); ++i)
@@ -105,7 +113,8 @@ private:
         TFileStream stream(path, FPlan);
         TReadToEnd reader(stream);
         if (reader.ReportedSize() > LaneFileLimit) {
-            SetOutcome(file, DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan));
+            SetOutcome(file, DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan,
+                                                FOwner.FBits));
             return false;
         }
         const std::size_t buffer = TakeBuffer();
@@ -118,7 +127,7 @@ private:
             used = std::max(used, length);
             if (length > LaneFileLimit) {
                 // It held more than it reported: on with the single stream to its end.
-                TIncrementalDigest digest(FOwner.FAlgorithm);
+                TIncrementalDigest digest(FOwner.FAlgorithm, FOwner.FBits);
                 for (int64_t n = length; n > 0; n = reader.Read(bytes, BufferCapacity)) {
                     used = std::max(used, n);
                     digest.Feed(bytes, static_cast<std::size_t>(n));
@@ -135,8 +144,8 @@ private:
             FFree.push_back(buffer);
             // Changed while it was read: read again, alone, until it holds still.
             if (changed)
-                SetOutcome(file,
-                           DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan));
+                SetOutcome(file, DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr,
+                                                    FPlan, FOwner.FBits));
             else
                 SetOutcome(file, {std::move(*whole), stream.OpenedIdentity()});
             return false;
@@ -162,7 +171,10 @@ TFileLanes::DigestFiles(std::span<const std::filesystem::path> files, const TRea
                         const std::atomic<bool>* abandon) {
     std::vector<TOutcome> outcomes(files.size());
     TFeed feed(*this, files, plan, abandon, outcomes);
-    FHasher.Run(feed);
+    const TLaneFill before = FHasher->Fill();
+    FHasher->Run(feed);
+    FFill.Used += FHasher->Fill().Used - before.Used;
+    FFill.Computed += FHasher->Fill().Computed - before.Computed;
     return outcomes;
 }
 
@@ -180,21 +192,31 @@ TLanesPool& Pool() {
 
 } // namespace
 
-TBorrowedLanes::TBorrowedLanes(TAlgorithm algorithm) {
+TBorrowedLanes::TBorrowedLanes(TAlgorithm algorithm, int bits) {
+    bits = BitsOrDefault(algorithm, bits);
     {
         TLanesPool& pool = Pool();
         const std::lock_guard lock(pool.Lock);
-        const auto idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
-                                       [&](const std::unique_ptr<TFileLanes>& each) {
-                                           return each->Algorithm() == algorithm;
-                                       });
+        // Lanes of the same length if any are idle, else of another length, whose buffers serve
+        // as well: each length would otherwise keep lanes of its own.
+        auto idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
+                                 [&](const std::unique_ptr<TFileLanes>& each) {
+                                     return each->Algorithm() == algorithm && each->Bits() == bits;
+                                 });
+        if (idle == pool.Idle.end())
+            idle = std::find_if(pool.Idle.begin(), pool.Idle.end(),
+                                [&](const std::unique_ptr<TFileLanes>& each) {
+                                    return each->Algorithm() == algorithm;
+                                });
         if (idle != pool.Idle.end()) {
             FLanes = std::move(*idle);
             pool.Idle.erase(idle);
-            return;
         }
     }
-    FLanes = std::make_unique<TFileLanes>(algorithm);
+    if (FLanes)
+        FLanes->SetBits(bits);
+    else
+        FLanes = std::make_unique<TFileLanes>(algorithm, bits);
 }
 
 TBorrowedLanes::~TBorrowedLanes() {

@@ -24,12 +24,13 @@ public:
     // file stream's block size per lane, reused from file to file.
     static constexpr int64_t LaneFileLimit = 1 << 20;
 
-    // Whether lanes serve the algorithm here: a lane path is faster than the single stream on
-    // this CPU (see PreferredLanePath), and CORVANTH_LANES is not "0", which turns them off.
+    // Whether lanes serve the algorithm here, at any of its digest lengths: a lane path is faster
+    // than the single stream on this CPU (see PreferredLanePath), and CORVANTH_LANES is not "0",
+    // which turns them off.
     static bool Serve(TAlgorithm algorithm);
 
-    // The algorithm must be one that Serve accepts.
-    explicit TFileLanes(TAlgorithm algorithm);
+    // The algorithm must be one that Serve accepts; bits as BitsOrDefault takes them.
+    explicit TFileLanes(TAlgorithm algorithm, int bits = 0);
     ~TFileLanes();
     TFileLanes(const TFileLanes&) = delete;
     TFileLanes& operator=(const TFileLanes&) = delete;
@@ -49,25 +50,31 @@ public:
                                       const std::atomic<bool>* abandon = nullptr);
 
     TAlgorithm Algorithm() const { return FAlgorithm; }
+    int Bits() const { return FBits; }
+    // Digests of `bits` bits (as BitsOrDefault takes them) from now on; the buffers stay.
+    void SetBits(int bits);
     // Summed over every DigestFiles call.
-    const TLaneFill& Fill() const { return FHasher.Fill(); }
+    const TLaneFill& Fill() const { return FFill; }
 
 private:
     class TFeed;
 
     TAlgorithm FAlgorithm;
-    TLaneHasher FHasher;
+    int FBits; // never 0: the default is spelled out
+    std::unique_ptr<TLaneEngine> FHasher;
+    TLaneFill FFill;
     std::vector<TBlockBuffer> FBuffers; // one per lane at most
     std::vector<int64_t> FBufferUsed;   // the most of each ever filled, to wipe
 };
 
-// Lanes for the algorithm (one that TFileLanes::Serve accepts), lent to their borrower alone and
-// kept with their buffers for the next one, whatever thread it runs on: the threads of a pass of
-// jobs end with it, and lanes that outlive them need no clean-up at thread exit. The pool holds
-// at most as many lanes of an algorithm as were ever borrowed at once. Cost: one lock each way.
+// Lanes for the algorithm (one that TFileLanes::Serve accepts) and digest length, lent to their
+// borrower alone and kept with their buffers for the next one, whatever thread it runs on: the
+// threads of a pass of jobs end with it, and lanes that outlive them need no clean-up at thread
+// exit. The pool holds at most as many lanes of an algorithm as were ever borrowed at once. Cost:
+// one lock each way.
 class TBorrowedLanes {
 public:
-    explicit TBorrowedLanes(TAlgorithm algorithm);
+    explicit TBorrowedLanes(TAlgorithm algorithm, int bits = 0);
     ~TBorrowedLanes();
     TBorrowedLanes(const TBorrowedLanes&) = delete;
     TBorrowedLanes& operator=(const TBorrowedLanes&) = delete;

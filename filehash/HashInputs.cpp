@@ -105,8 +105,8 @@ constexpr std::size_t MinLaneBatch = 16;
 
 // Whether the input may go to the lanes, if it turns out to be a regular file.
 bool ForLanes(const THashInput& input) {
-    return input.Name != "-" && !input.NameTooLong && !input.NotHashed && input.Bits == 0 &&
-           input.Also.Empty() && TFileLanes::Serve(input.Algorithm);
+    return input.Name != "-" && !input.NameTooLong && !input.NotHashed && input.Also.Empty() &&
+           TFileLanes::Serve(input.Algorithm);
 }
 
 // Whether the input may share a batch with others: files, each hashed on its own where the lanes
@@ -130,7 +130,7 @@ struct TLaneCounts {
 };
 
 // A run's outcomes: its regular files whose algorithm the lanes serve go through the lanes, one
-// algorithm at a time; the others as OutcomeOf hashes them.
+// algorithm and digest length at a time; the others as OutcomeOf hashes them.
 TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts) {
     TRunOutcomes outcomes(run.Inputs.size());
     std::vector<std::size_t> waiting; // offsets in the run left for the lanes
@@ -144,11 +144,12 @@ TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts)
     }
     while (!waiting.empty()) {
         const TAlgorithm algorithm = run.Inputs[waiting.front()].Algorithm;
+        const int bits = BitsOrDefault(algorithm, run.Inputs[waiting.front()].Bits);
         std::vector<fs::path> paths;
         std::vector<std::size_t> taken, left;
         for (std::size_t k : waiting) {
             const THashInput& input = run.Inputs[k];
-            if (input.Algorithm == algorithm) {
+            if (input.Algorithm == algorithm && BitsOrDefault(algorithm, input.Bits) == bits) {
                 paths.push_back(PathOfArgument(input.Name));
                 taken.push_back(k);
             } else {
@@ -157,7 +158,7 @@ TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts)
         }
         TReadPlan plan = ReadPlanFor(algorithm);
         plan.ReadAhead = plan.ReadAhead && readAhead;
-        const TBorrowedLanes lanes(algorithm);
+        const TBorrowedLanes lanes(algorithm, bits);
         const TLaneFill before = lanes->Fill();
         std::vector<TFileLanes::TOutcome> results = lanes->DigestFiles(paths, plan);
         counts.Used += lanes->Fill().Used - before.Used;

@@ -2,6 +2,8 @@
 // equals OpenSSL's, each CRC equals the byte-wise reference path's. The digest engines of the
 // later algorithms: every path in random splits equals the portable path, and OpenSSL where it
 // has the algorithm; every BLAKE3 and XXH3 kernel gives what the portable one gives in one run.
+// The multi-buffer lanes: the message cut into many messages, each digest from every lane path
+// equals OpenSSL's (MD5, SHA-1, SHA-256) or the single-stream engine's (BLAKE2b, any length).
 #include "filehash/FileDigest.h"
 #include "hash/BLAKE2b.h"
 #include "hash/BLAKE3Digest.h"
@@ -10,6 +12,7 @@
 #include "hash/CRCPaths.h"
 #include "hash/DigHash.h"
 #include "hash/HashDispatch.h"
+#include "hash/LaneHasher.h"
 #include "hash/SHA3.h"
 #include "hash/XXHashDigest.h"
 #include "hash/XXHashKernels.h"
@@ -20,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -167,7 +172,8 @@ void CheckEngine(int which, uint8_t lengthByte, const uint8_t* data, std::size_t
         };
         if (is224) {
             for (const TCompressPath32& path : Compressions32(TCompressAlgorithm::SHA256).Paths()) {
-                const TCompressions32::TOverride use(Compressions32(TCompressAlgorithm::SHA256), path.Run);
+                const TCompressions32::TOverride use(Compressions32(TCompressAlgorithm::SHA256),
+                                                     path.Run);
                 check();
             }
         } else {
@@ -228,7 +234,7 @@ std::string EngineDigest(TDigestFactory factory, int bits, const uint8_t* data, 
 // Every path of a dispatch, in splits, against its portable path in one run.
 template <class Dispatch>
 void CheckKernels(const Dispatch& dispatch, TDigestFactory factory, int bits, const uint8_t* data,
-                 std::size_t size, uint32_t seed) {
+                  std::size_t size, uint32_t seed) {
     std::string expected;
     {
         const typename Dispatch::TOverride portable(dispatch, dispatch.Paths().back().Run);
@@ -263,6 +269,73 @@ void CheckNewEngines(bool blake3, const uint8_t* data, std::size_t size, uint32_
         std::abort();
 }
 
+// The input cut into messages where the splits say, empty ones included.
+class TCutFeed : public TLaneFeed {
+public:
+    TCutFeed(const uint8_t* data, std::size_t size, uint32_t seed) : FData(data) {
+        TSplits splits(seed);
+        for (std::size_t done = 0; FMessages.size() < 64;) {
+            const std::size_t n = splits.Next(size - done);
+            FMessages.emplace_back(done, n);
+            done += n;
+            if (done == size && n == 0)
+                break;
+        }
+    }
+    bool Next(TLaneMessage& message) override {
+        if (FTaken == FMessages.size())
+            return false;
+        message = {FData + FMessages[FTaken].first, FMessages[FTaken].second, FTaken};
+        ++FTaken;
+        return true;
+    }
+    void Done(std::size_t tag, const uint8_t* digest, std::size_t length) override {
+        if (!Digests[tag].empty())
+            std::abort();
+        Digests[tag].assign(reinterpret_cast<const char*>(digest), length);
+    }
+    std::size_t Count() const { return FMessages.size(); }
+    std::pair<const uint8_t*, std::size_t> Message(std::size_t tag) const {
+        return {FData + FMessages[tag].first, FMessages[tag].second};
+    }
+
+    std::vector<std::string> Digests = std::vector<std::string>(64);
+
+private:
+    const uint8_t* FData;
+    std::vector<std::pair<std::size_t, std::size_t>> FMessages;
+    std::size_t FTaken = 0;
+};
+
+void CheckLanes(uint8_t variant, const uint8_t* data, std::size_t size, uint32_t seed) {
+    const auto check = [&](TLaneEngine&& hasher, auto expected) {
+        TCutFeed feed(data, size, seed);
+        hasher.Run(feed);
+        for (std::size_t tag = 0; tag < feed.Count(); ++tag) {
+            const auto [message, length] = feed.Message(tag);
+            if (feed.Digests[tag] != expected(message, length))
+                std::abort();
+        }
+    };
+    if (variant % 4 < 3) {
+        static const TCompressAlgorithm algorithms[] = {
+            TCompressAlgorithm::MD5, TCompressAlgorithm::SHA1, TCompressAlgorithm::SHA256};
+        static const EVP_MD* (*const mds[])() = {EVP_md5, EVP_sha1, EVP_sha256};
+        const TCompressAlgorithm algorithm = algorithms[variant % 4];
+        const EVP_MD* md = mds[variant % 4]();
+        for (const TLanePath& path : LaneCompressions(algorithm)->Paths())
+            check(TLaneHasher(algorithm, path), [&](const uint8_t* message, std::size_t length) {
+                return OpenSSLDigest(md, message, length);
+            });
+        return;
+    }
+    const int bits = 8 * (1 + variant / 4 % 64);
+    for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths())
+        check(TBlake2bLaneHasher(bits, path), [&](const uint8_t* message, std::size_t length) {
+            return EngineDigest(NewBLAKE2b, bits, message, length, nullptr);
+        });
+}
+
 } // namespace
 
 // Input: which target, four bytes of split seed (its top byte also picks a variant), then the
@@ -270,7 +343,7 @@ void CheckNewEngines(bool blake3, const uint8_t* data, std::size_t size, uint32_
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5)
         return 0;
-    const int which = data[0] % 22;
+    const int which = data[0] % 23;
     uint32_t seed;
     std::memcpy(&seed, data + 1, sizeof seed);
     data += 5;
@@ -281,7 +354,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckCRC(static_cast<CRCKind>(which - 4), data, size, seed);
     else if (which < 20)
         CheckEngine(which - 14, static_cast<uint8_t>(seed >> 24), data, size, seed);
-    else
+    else if (which < 22)
         CheckNewEngines(which == 20, data, size, seed);
+    else
+        CheckLanes(static_cast<uint8_t>(seed >> 24), data, size, seed);
     return 0;
 }

@@ -95,7 +95,6 @@ constexpr std::string_view CRC32CExtensions[] = {"crc32c"};
 constexpr std::string_view CRC64Extensions[] = {"crc64"};
 
 using A = TAlgorithm;
-using C = TCompressAlgorithm;
 
 // CRC32 is this program's own (kind 7 of the CRC table, check value 7DC08C09), tagged so that no
 // other tool's CRC is taken for it; CRC32ISO is the CRC-32 of other tools and of .sfv files
@@ -120,7 +119,7 @@ const TAlgorithmInfo Table[] = {
      .Extensions = SHA1Extensions,
      .DigestBits = 160,
      .Create = NewHashClassEngine<THash_SHA1>,
-     .Lanes = C::SHA1,
+     .Lanes = &SHA1Lanes,
      .ReadAhead = true,
      .LengthDefault = true,
      .WindowItem = 1},
@@ -132,7 +131,7 @@ const TAlgorithmInfo Table[] = {
      .Extensions = SHA256Extensions,
      .DigestBits = 256,
      .Create = NewHashClassEngine<THash_SHA256>,
-     .Lanes = C::SHA256,
+     .Lanes = &SHA256Lanes,
      .ReadAhead = true,
      .LengthDefault = true,
      .WindowItem = 2,
@@ -157,7 +156,7 @@ const TAlgorithmInfo Table[] = {
      .Extensions = MD5Extensions,
      .DigestBits = 128,
      .Create = NewHashClassEngine<THash_MD5>,
-     .Lanes = C::MD5,
+     .Lanes = &MD5Lanes,
      .ReadAhead = true,
      .LengthDefault = true,
      .WindowItem = 4},
@@ -247,6 +246,7 @@ const TAlgorithmInfo Table[] = {
      .Extensions = BLAKE2bExtensions,
      .DigestBits = 512,
      .Create = NewBLAKE2b,
+     .Lanes = &BLAKE2bLanes,
      .ReadAhead = true,
      .LengthDefault = false,
      .WindowItem = 12,

@@ -2,6 +2,7 @@
 
 #include "hash/DigestEngine.h"
 #include "hash/HashDispatch.h"
+#include "hash/LaneHasher.h"
 
 #include <array>
 #include <cstddef>
@@ -56,9 +57,8 @@ struct TAlgorithmInfo {
     // The digest's size; for an algorithm of variable length its default.
     int DigestBits;
     TDigestFactory Create;
-    // The compression whose multi-buffer form (hash/LaneHasher.h) hashes many small messages at
-    // once, if any.
-    std::optional<TCompressAlgorithm> Lanes = std::nullopt;
+    // The multi-buffer form (hash/LaneHasher.h) that hashes many small messages at once, if any.
+    const TLaneFamily* Lanes = nullptr;
     // Whether reading ahead on a helper thread pays: not where the algorithm outruns the copy.
     bool ReadAhead;
     // Untagged lines whose digest has this one's length are read as this algorithm.

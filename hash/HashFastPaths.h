@@ -28,4 +28,9 @@ void SHA256LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t
 void MD5LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 void SHA1LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 void SHA256LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+// BLAKE2b (see LaneDispatch.h): AVX-512 F and VL, eight lanes; AVX2, four lanes.
+void BLAKE2bLanesAVX512(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                        const uint64_t* last, const uint8_t* const* lanes, std::size_t count);
+void BLAKE2bLanesAVX2(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                      const uint64_t* last, const uint8_t* const* lanes, std::size_t count);
 #endif

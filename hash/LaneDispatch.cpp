@@ -22,10 +22,16 @@ constexpr TLanePath AllSHA1[] = {{"avx512", SHA1LanesAVX512, HasAVX512, 16},
 constexpr TLanePath AllSHA256[] = {{"avx512", SHA256LanesAVX512, HasAVX512, 16},
                                    {"avx2", SHA256LanesAVX2, HasAVX2, 8},
                                    {"portable", SHA256LanesPortable, nullptr, PortableLanes}};
+constexpr TBlake2bLanePath AllBLAKE2b[] = {
+    {"avx512", BLAKE2bLanesAVX512, HasAVX512, 8},
+    {"avx2", BLAKE2bLanesAVX2, HasAVX2, 4},
+    {"portable", BLAKE2bLanesPortable, nullptr, PortableLanes}};
 #else
 constexpr TLanePath AllMD5[] = {{"portable", MD5LanesPortable, nullptr, PortableLanes}};
 constexpr TLanePath AllSHA1[] = {{"portable", SHA1LanesPortable, nullptr, PortableLanes}};
 constexpr TLanePath AllSHA256[] = {{"portable", SHA256LanesPortable, nullptr, PortableLanes}};
+constexpr TBlake2bLanePath AllBLAKE2b[] = {
+    {"portable", BLAKE2bLanesPortable, nullptr, PortableLanes}};
 #endif
 
 } // namespace
@@ -58,4 +64,18 @@ const TLanePath* PreferredLanePath(TCompressAlgorithm algorithm) {
         Compressions32(algorithm).Paths().front().Name == "shani")
         return nullptr;
     return &widest;
+}
+
+const TBlake2bLaneCompressions& Blake2bLaneCompressions() {
+    static const TBlake2bLaneCompressions blake2b(AllBLAKE2b);
+    return blake2b;
+}
+
+const TBlake2bLanePath* PreferredBlake2bLanePath() {
+    // Measured here (corvanth-bench, Lanes/BLAKE2b/...): eight lanes hash 3.3 times and four
+    // lanes 2.4 times as many bytes as the fastest single stream, messages of 4 KiB or 1 MiB;
+    // the portable lanes only 0.7 times as many as the portable single stream, so they serve no
+    // files.
+    const TBlake2bLanePath& widest = Blake2bLaneCompressions().Paths().front();
+    return widest.Name == "portable" ? nullptr : &widest;
 }

@@ -24,8 +24,25 @@ const TLaneCompressions* LaneCompressions(TCompressAlgorithm algorithm);
 // the single-stream compression is faster (measured: see bench/bench_lanes.cpp).
 const TLanePath* PreferredLanePath(TCompressAlgorithm algorithm);
 
+// BLAKE2b's multi-buffer compression: 64-bit state words (state[word * Lanes + lane]), and per
+// lane the low word of its byte counter, which grows by increment[lane] before each block, and
+// last[lane], all ones when the block ends the message (count is 1 then), else 0. lanes as above,
+// with blocks of 128 bytes. Runtime cost O(count * 12 rounds), for every lane at once.
+using TBlake2bLaneCompress = void (*)(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                                      const uint64_t* last, const uint8_t* const* lanes,
+                                      std::size_t count);
+using TBlake2bLanePath = TKernelPath<TBlake2bLaneCompress>;
+using TBlake2bLaneCompressions = TKernelDispatch<TBlake2bLaneCompress>;
+
+const TBlake2bLaneCompressions& Blake2bLaneCompressions();
+
+// As PreferredLanePath, for BLAKE2b.
+const TBlake2bLanePath* PreferredBlake2bLanePath();
+
 // The portable multi-buffer compressions, always built.
 inline constexpr int PortableLanes = 4;
 void MD5LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 void SHA1LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
 void SHA256LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count);
+void BLAKE2bLanesPortable(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                          const uint64_t* last, const uint8_t* const* lanes, std::size_t count);

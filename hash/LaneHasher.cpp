@@ -1,5 +1,6 @@
 #include "hash/LaneHasher.h"
 
+#include "hash/Blake2bConstants.h"
 #include "hash/DigUtil.h"
 #include "hash/WordOps.h"
 
@@ -30,77 +31,32 @@ std::span<const uint32_t> StartOf(TCompressAlgorithm algorithm) {
 
 } // namespace
 
-struct TLaneHasher::TLane {
-    bool Active = false;
-    bool InTail = false;
-    const uint8_t* Next = nullptr; // the lane's next block
-    std::size_t Blocks = 0;        // whole blocks left at Next
-    TLaneMessage Message;
-    uint8_t Tail[128] = {}; // the message's last bytes, the padding and the length
-};
+TLaneEngine::TLaneEngine(int lanes, std::size_t blockSize)
+    : FLaneCount(lanes), FBlockSize(blockSize), FLanes(static_cast<std::size_t>(lanes)) {}
 
-TLaneHasher::TLaneHasher(TCompressAlgorithm algorithm, const TLanePath& path)
-    : FAlgorithm(algorithm), FPath(path), FWords(static_cast<int>(StartOf(algorithm).size())),
-      FState(static_cast<std::size_t>(FWords * path.Lanes)),
-      FLanes(static_cast<std::size_t>(path.Lanes)) {}
-
-TLaneHasher::~TLaneHasher() {
-    // Message bytes and states are as secret as the engine's block buffers.
-    WipeBuffer(FState.data(), static_cast<int64_t>(FState.size() * sizeof(uint32_t)));
+TLaneEngine::~TLaneEngine() {
+    // Message bytes are as secret as the engine's block buffers.
     for (TLane& lane : FLanes)
         WipeBuffer(lane.Tail, sizeof lane.Tail);
 }
 
-bool TLaneHasher::Refill(TLaneFeed& feed, int lane) {
-    TLane& l = FLanes[static_cast<std::size_t>(lane)];
+bool TLaneEngine::Refill(TLaneFeed& feed, int lane) {
+    TLane& l = Lane(lane);
     if (!feed.Next(l.Message))
         return false;
-    const std::span<const uint32_t> start = StartOf(FAlgorithm);
-    for (int w = 0; w < FWords; ++w)
-        FState[static_cast<std::size_t>(w * FPath.Lanes + lane)] =
-            start[static_cast<std::size_t>(w)];
     l.Active = true;
     l.InTail = false;
     l.Next = l.Message.Data;
-    l.Blocks = l.Message.Length / 64;
+    Start(lane);
     return true;
 }
 
-void TLaneHasher::EnterTail(int lane) {
-    TLane& l = FLanes[static_cast<std::size_t>(lane)];
-    const std::size_t rest = l.Message.Length % 64;
-    std::memset(l.Tail, 0, sizeof l.Tail);
-    if (rest > 0)
-        std::memcpy(l.Tail, l.Message.Data + (l.Message.Length - rest), rest);
-    l.Tail[rest] = 0x80;
-    // The 64-bit length in bits ends the last block; it takes a block of its own when the
-    // padding byte leaves no room for it.
-    const std::size_t blocks = rest < 56 ? 1 : 2;
-    const uint64_t bits = static_cast<uint64_t>(l.Message.Length) * 8;
-    uint8_t* field = l.Tail + 64 * blocks - 8;
-    if (FAlgorithm == TCompressAlgorithm::MD5)
-        StoreLE64(field, bits);
-    else
-        StoreBE64(field, bits);
-    l.InTail = true;
-    l.Next = l.Tail;
-    l.Blocks = blocks;
-}
-
-void TLaneHasher::Finish(TLaneFeed& feed, int lane) {
-    TLane& l = FLanes[static_cast<std::size_t>(lane)];
-    uint8_t digest[32];
-    for (int w = 0; w < FWords; ++w) {
-        uint32_t& word = FState[static_cast<std::size_t>(w * FPath.Lanes + lane)];
-        if (FAlgorithm == TCompressAlgorithm::MD5)
-            StoreLE32(digest + 4 * w, word);
-        else
-            StoreBE32(digest + 4 * w, word);
-        word = 0;
-    }
+void TLaneEngine::Finish(TLaneFeed& feed, int lane) {
+    TLane& l = Lane(lane);
+    uint8_t digest[64];
+    const std::size_t length = Digest(lane, digest);
     WipeBuffer(l.Tail, sizeof l.Tail);
     l.Active = false;
-    const std::size_t length = static_cast<std::size_t>(4 * FWords);
     try {
         feed.Done(l.Message.Tag, digest, length);
     } catch (...) {
@@ -110,7 +66,7 @@ void TLaneHasher::Finish(TLaneFeed& feed, int lane) {
     WipeBuffer(digest, sizeof digest);
 }
 
-void TLaneHasher::Run(TLaneFeed& feed) {
+void TLaneEngine::Run(TLaneFeed& feed) {
     for (TLane& lane : FLanes)
         lane.Active = false;
     bool feedOpen = true;
@@ -118,11 +74,13 @@ void TLaneHasher::Run(TLaneFeed& feed) {
     for (;;) {
         // Close the lanes whose segment ended, and fill the idle ones.
         int active = 0;
-        for (int i = 0; i < FPath.Lanes; ++i) {
-            TLane& lane = FLanes[static_cast<std::size_t>(i)];
+        for (int i = 0; i < FLaneCount; ++i) {
+            TLane& lane = Lane(i);
             while (!(lane.Active && lane.Blocks > 0)) {
                 if (lane.Active && !lane.InTail) {
                     EnterTail(i);
+                    lane.InTail = true;
+                    lane.Next = lane.Tail;
                 } else {
                     if (lane.Active)
                         Finish(feed, i);
@@ -146,13 +104,151 @@ void TLaneHasher::Run(TLaneFeed& feed) {
             }
         for (std::size_t i = 0; i < FLanes.size(); ++i)
             pointers[i] = FLanes[i].Active ? FLanes[i].Next : busy;
-        FPath.Run(FState.data(), pointers.data(), count);
+        Compress(pointers.data(), count);
         for (TLane& lane : FLanes)
             if (lane.Active) {
-                lane.Next += 64 * count;
+                lane.Next += FBlockSize * count;
                 lane.Blocks -= count;
             }
         FFill.Used += static_cast<uint64_t>(active) * count;
-        FFill.Computed += static_cast<uint64_t>(FPath.Lanes) * count;
+        FFill.Computed += static_cast<uint64_t>(FLaneCount) * count;
     }
 }
+
+TLaneHasher::TLaneHasher(TCompressAlgorithm algorithm, const TLanePath& path)
+    : TLaneEngine(path.Lanes, 64), FAlgorithm(algorithm), FPath(path),
+      FWords(static_cast<int>(StartOf(algorithm).size())),
+      FState(static_cast<std::size_t>(FWords * path.Lanes)) {}
+
+TLaneHasher::~TLaneHasher() {
+    WipeBuffer(FState.data(), static_cast<int64_t>(FState.size() * sizeof(uint32_t)));
+}
+
+void TLaneHasher::Start(int lane) {
+    const std::span<const uint32_t> start = StartOf(FAlgorithm);
+    for (int w = 0; w < FWords; ++w)
+        FState[static_cast<std::size_t>(w * FPath.Lanes + lane)] =
+            start[static_cast<std::size_t>(w)];
+    Lane(lane).Blocks = Lane(lane).Message.Length / 64;
+}
+
+void TLaneHasher::EnterTail(int lane) {
+    TLane& l = Lane(lane);
+    const std::size_t rest = l.Message.Length % 64;
+    std::memset(l.Tail, 0, sizeof l.Tail);
+    if (rest > 0)
+        std::memcpy(l.Tail, l.Message.Data + (l.Message.Length - rest), rest);
+    l.Tail[rest] = 0x80;
+    // The 64-bit length in bits ends the last block; it takes a block of its own when the
+    // padding byte leaves no room for it.
+    const std::size_t blocks = rest < 56 ? 1 : 2;
+    const uint64_t bits = static_cast<uint64_t>(l.Message.Length) * 8;
+    uint8_t* field = l.Tail + 64 * blocks - 8;
+    if (FAlgorithm == TCompressAlgorithm::MD5)
+        StoreLE64(field, bits);
+    else
+        StoreBE64(field, bits);
+    l.Blocks = blocks;
+}
+
+std::size_t TLaneHasher::Digest(int lane, uint8_t* digest) {
+    for (int w = 0; w < FWords; ++w) {
+        uint32_t& word = FState[static_cast<std::size_t>(w * FPath.Lanes + lane)];
+        if (FAlgorithm == TCompressAlgorithm::MD5)
+            StoreLE32(digest + 4 * w, word);
+        else
+            StoreBE32(digest + 4 * w, word);
+        word = 0;
+    }
+    return static_cast<std::size_t>(4 * FWords);
+}
+
+void TLaneHasher::Compress(const uint8_t* const* pointers, std::size_t count) {
+    FPath.Run(FState.data(), pointers, count);
+}
+
+TBlake2bLaneHasher::TBlake2bLaneHasher(int bits, const TBlake2bLanePath& path)
+    : TLaneEngine(path.Lanes, 128), FDigestLength(static_cast<std::size_t>(bits) / 8), FPath(path),
+      FState(static_cast<std::size_t>(8 * path.Lanes)),
+      FCounter(static_cast<std::size_t>(path.Lanes)),
+      FIncrement(static_cast<std::size_t>(path.Lanes)),
+      FLast(static_cast<std::size_t>(path.Lanes)) {
+    if (bits < 8 || bits > 512 || bits % 8 != 0)
+        throw EDigException("Invalid BLAKE2b digest length");
+}
+
+TBlake2bLaneHasher::~TBlake2bLaneHasher() {
+    WipeBuffer(FState.data(), static_cast<int64_t>(FState.size() * sizeof(uint64_t)));
+}
+
+void TBlake2bLaneHasher::Start(int lane) {
+    const auto at = static_cast<std::size_t>(lane);
+    const auto lanes = static_cast<std::size_t>(FPath.Lanes);
+    for (std::size_t w = 0; w < 8; ++w)
+        FState[w * lanes + at] = Blake2bIV[w];
+    // Parameter block: digest length, no key, fan-out and depth 1.
+    FState[at] ^= 0x01010000u ^ FDigestLength;
+    FCounter[at] = 0;
+    FIncrement[at] = 128;
+    FLast[at] = 0;
+    // Every whole block but the one that ends the message, which may be whole too.
+    const std::size_t length = Lane(lane).Message.Length;
+    Lane(lane).Blocks = length == 0 ? 0 : (length - 1) / 128;
+}
+
+void TBlake2bLaneHasher::EnterTail(int lane) {
+    TLane& l = Lane(lane);
+    const std::size_t body = l.Message.Length == 0 ? 0 : (l.Message.Length - 1) / 128 * 128;
+    const std::size_t rest = l.Message.Length - body;
+    std::memset(l.Tail, 0, sizeof l.Tail);
+    if (rest > 0)
+        std::memcpy(l.Tail, l.Message.Data + body, rest);
+    const auto at = static_cast<std::size_t>(lane);
+    FIncrement[at] = rest;
+    FLast[at] = ~uint64_t{0};
+    l.Blocks = 1;
+}
+
+std::size_t TBlake2bLaneHasher::Digest(int lane, uint8_t* digest) {
+    const auto at = static_cast<std::size_t>(lane);
+    const auto lanes = static_cast<std::size_t>(FPath.Lanes);
+    for (std::size_t i = 0; i < FDigestLength; ++i)
+        digest[i] = static_cast<uint8_t>(FState[i / 8 * lanes + at] >> (8 * (i % 8)));
+    for (std::size_t w = 0; w < 8; ++w)
+        FState[w * lanes + at] = 0;
+    return FDigestLength;
+}
+
+void TBlake2bLaneHasher::Compress(const uint8_t* const* pointers, std::size_t count) {
+    FPath.Run(FState.data(), FCounter.data(), FIncrement.data(), FLast.data(), pointers, count);
+}
+
+namespace {
+
+template <TCompressAlgorithm Algorithm>
+bool MDLanesPay() {
+    return PreferredLanePath(Algorithm) != nullptr;
+}
+
+template <TCompressAlgorithm Algorithm>
+std::unique_ptr<TLaneEngine> NewMDLanes(int) {
+    return std::make_unique<TLaneHasher>(Algorithm, *PreferredLanePath(Algorithm));
+}
+
+bool Blake2bLanesPay() {
+    return PreferredBlake2bLanePath() != nullptr;
+}
+
+std::unique_ptr<TLaneEngine> NewBlake2bLanes(int bits) {
+    return std::make_unique<TBlake2bLaneHasher>(bits, *PreferredBlake2bLanePath());
+}
+
+} // namespace
+
+const TLaneFamily MD5Lanes = {MDLanesPay<TCompressAlgorithm::MD5>,
+                              NewMDLanes<TCompressAlgorithm::MD5>};
+const TLaneFamily SHA1Lanes = {MDLanesPay<TCompressAlgorithm::SHA1>,
+                               NewMDLanes<TCompressAlgorithm::SHA1>};
+const TLaneFamily SHA256Lanes = {MDLanesPay<TCompressAlgorithm::SHA256>,
+                                 NewMDLanes<TCompressAlgorithm::SHA256>};
+const TLaneFamily BLAKE2bLanes = {Blake2bLanesPay, NewBlake2bLanes};

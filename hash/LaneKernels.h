@@ -13,7 +13,13 @@
 //       lanes[l] + offset into lane l of w[j], little- or big-endian
 //
 // The state is stored word by word: state[word * Lanes + lane].
+//
+// BLAKE2b's lanes take a vector type V64 of 64-bit words instead: T, Lanes, Load(const
+// uint64_t*), Store(uint64_t*, T), Set1(uint64_t), Add, Xor, Ror<n>, and LoadWords(T w[16],
+// lanes, offset), word j of the 128-byte block at lanes[l] + offset (little-endian) into lane l
+// of w[j].
 
+#include "hash/Blake2bConstants.h"
 #include "hash/SHA256Constants.h"
 
 #include <cstddef>
@@ -303,6 +309,75 @@ void SHA256(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
     }
     for (int i = 0; i < 8; ++i)
         V::Store(state + i * L, s[i]);
+}
+
+// BLAKE2b: the single stream's G functions, one message per lane. The columns and diagonals
+// are all independent across lanes, so no word is turned between the halves of a round.
+
+template <class V, int N, class T>
+inline void Blake2bHalf(T& a, T& b, T& c, T& d, T m) {
+    constexpr int RD = N == 0 ? 32 : 16, RB = N == 0 ? 24 : 63;
+    a = V::Add(V::Add(a, m), b);
+    d = V::template Ror<RD>(V::Xor(d, a));
+    c = V::Add(c, d);
+    b = V::template Ror<RB>(V::Xor(b, c));
+}
+
+template <class V, int A, int B, int C, int D, int X, int Y, class T>
+inline void Blake2bG(T* v, const T* m) {
+    Blake2bHalf<V, 0>(v[A], v[B], v[C], v[D], m[X]);
+    Blake2bHalf<V, 1>(v[A], v[B], v[C], v[D], m[Y]);
+}
+
+template <class V, std::size_t R, class T>
+inline void Blake2bRound(T* v, const T* m) {
+    constexpr const uint8_t* s = Blake2bSigma[R];
+    Blake2bG<V, 0, 4, 8, 12, s[0], s[1]>(v, m);
+    Blake2bG<V, 1, 5, 9, 13, s[2], s[3]>(v, m);
+    Blake2bG<V, 2, 6, 10, 14, s[4], s[5]>(v, m);
+    Blake2bG<V, 3, 7, 11, 15, s[6], s[7]>(v, m);
+    Blake2bG<V, 0, 5, 10, 15, s[8], s[9]>(v, m);
+    Blake2bG<V, 1, 6, 11, 12, s[10], s[11]>(v, m);
+    Blake2bG<V, 2, 7, 8, 13, s[12], s[13]>(v, m);
+    Blake2bG<V, 3, 4, 9, 14, s[14], s[15]>(v, m);
+}
+
+// See TBlake2bLaneCompress (LaneDispatch.h) for the arguments.
+template <class V>
+void BLAKE2b(uint64_t* state, uint64_t* counter, const uint64_t* increment, const uint64_t* last,
+             const uint8_t* const* lanes, std::size_t count) {
+    using T = typename V::T;
+    constexpr int L = V::Lanes;
+    T h[8];
+    for (int i = 0; i < 8; ++i)
+        h[i] = V::Load(state + i * L);
+    T t = V::Load(counter);
+    const T step = V::Load(increment);
+    const T f = V::Xor(V::Load(last), V::Set1(Blake2bIV[6]));
+    for (std::size_t offset = 0; count > 0; --count, offset += 128) {
+        T m[16];
+        V::LoadWords(m, lanes, offset);
+        t = V::Add(t, step);
+        T v[16];
+        for (int i = 0; i < 8; ++i)
+            v[i] = h[i];
+        for (int i = 0; i < 4; ++i)
+            v[8 + i] = V::Set1(Blake2bIV[i]);
+        // The counter's high word stays 0: a message in memory is shorter than 2^64 bytes.
+        v[12] = V::Xor(V::Set1(Blake2bIV[4]), t);
+        v[13] = V::Set1(Blake2bIV[5]);
+        v[14] = f;
+        v[15] = V::Set1(Blake2bIV[7]);
+        [&]<std::size_t... R>(std::index_sequence<R...>) {
+            (Blake2bRound<V, R>(v, m), ...);
+        }
+        (std::make_index_sequence<12>());
+        for (int i = 0; i < 8; ++i)
+            h[i] = V::Xor(h[i], V::Xor(v[i], v[i + 8]));
+    }
+    for (int i = 0; i < 8; ++i)
+        V::Store(state + i * L, h[i]);
+    V::Store(counter, t);
 }
 
 } // namespace LaneKernels

@@ -8,20 +8,22 @@ namespace {
 // any x86-64, NEON on ARM, plain words elsewhere); other compilers get an array of words.
 #if defined(__GNUC__)
 using TWords = uint32_t __attribute__((vector_size(4 * PortableLanes)));
+using TWords64 = uint64_t __attribute__((vector_size(8 * PortableLanes)));
 #else
-struct TWords {
-    uint32_t V[PortableLanes];
-    uint32_t& operator[](int i) { return V[i]; }
-    uint32_t operator[](int i) const { return V[i]; }
+template <class Word>
+struct TWordArray {
+    Word V[PortableLanes];
+    Word& operator[](int i) { return V[i]; }
+    Word operator[](int i) const { return V[i]; }
 #define PORTABLE_LANES_OP(op)                                                                      \
-    TWords operator op(TWords b) const {                                                           \
-        TWords r;                                                                                  \
+    TWordArray operator op(TWordArray b) const {                                                   \
+        TWordArray r;                                                                              \
         for (int i = 0; i < PortableLanes; ++i)                                                    \
             r.V[i] = V[i] op b.V[i];                                                               \
         return r;                                                                                  \
     }                                                                                              \
-    TWords operator op(uint32_t n) const {                                                         \
-        TWords r;                                                                                  \
+    TWordArray operator op(Word n) const {                                                         \
+        TWordArray r;                                                                              \
         for (int i = 0; i < PortableLanes; ++i)                                                    \
             r.V[i] = V[i] op n;                                                                    \
         return r;                                                                                  \
@@ -34,6 +36,8 @@ struct TWords {
     PORTABLE_LANES_OP(>>)
 #undef PORTABLE_LANES_OP
 };
+using TWords = TWordArray<uint32_t>;
+using TWords64 = TWordArray<uint64_t>;
 #endif
 
 struct TPortableVector : TLaneLogic<TPortableVector> {
@@ -81,6 +85,41 @@ struct TPortableVector : TLaneLogic<TPortableVector> {
     }
 };
 
+struct TPortableVector64 {
+    static constexpr int Lanes = PortableLanes;
+    using T = TWords64;
+
+    static T Load(const uint64_t* p) {
+        T r;
+        for (int i = 0; i < Lanes; ++i)
+            r[i] = p[i];
+        return r;
+    }
+    static void Store(uint64_t* p, T a) {
+        for (int i = 0; i < Lanes; ++i)
+            p[i] = a[i];
+    }
+    static T Set1(uint64_t k) {
+        T r;
+        for (int i = 0; i < Lanes; ++i)
+            r[i] = k;
+        return r;
+    }
+    static T Add(T a, T b) { return a + b; }
+    static T Xor(T a, T b) { return a ^ b; }
+    template <int N>
+    static T Ror(T a) {
+        return (a >> N) | (a << (64 - N));
+    }
+    static void LoadWords(T* w, const uint8_t* const* lanes, std::size_t offset) {
+        for (int j = 0; j < 16; ++j)
+            for (int l = 0; l < Lanes; ++l) {
+                const uint8_t* p = lanes[l] + offset + 8 * j;
+                w[j][l] = uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32;
+            }
+    }
+};
+
 } // namespace
 
 void MD5LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
@@ -93,4 +132,9 @@ void SHA1LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t
 
 void SHA256LanesPortable(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
     LaneKernels::SHA256<TPortableVector>(state, lanes, count);
+}
+
+void BLAKE2bLanesPortable(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                          const uint64_t* last, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::BLAKE2b<TPortableVector64>(state, counter, increment, last, lanes, count);
 }

@@ -71,6 +71,50 @@ struct TVector256 : TLaneLogic<TVector256> {
     }
 };
 
+// BLAKE2b's four lanes, one 64-bit word each: the rotations by whole bytes are byte shuffles,
+// the one by 63 an add and a shift.
+struct TVector256x64 {
+    static constexpr int Lanes = 4;
+    using T = __m256i;
+
+    static T Load(const uint64_t* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
+    static void Store(uint64_t* p, T a) { _mm256_storeu_si256(reinterpret_cast<T*>(p), a); }
+    static T Set1(uint64_t k) { return _mm256_set1_epi64x(static_cast<long long>(k)); }
+    static T Add(T a, T b) { return _mm256_add_epi64(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    template <int N>
+    static T Ror(T a) {
+        if constexpr (N == 32) {
+            return _mm256_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1));
+        } else if constexpr (N == 24) {
+            const T bytes = _mm256_setr_epi8(3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10,
+                                             3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10);
+            return _mm256_shuffle_epi8(a, bytes);
+        } else if constexpr (N == 16) {
+            const T bytes = _mm256_setr_epi8(2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9,
+                                             2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9);
+            return _mm256_shuffle_epi8(a, bytes);
+        } else {
+            static_assert(N == 63);
+            return _mm256_xor_si256(_mm256_srli_epi64(a, 63), _mm256_add_epi64(a, a));
+        }
+    }
+    // Four 4 x 4 transposes of 64-bit words: w[4g + k] holds word 4g + k of every lane.
+    static void LoadWords(T* w, const uint8_t* const* lanes, std::size_t offset) {
+        for (int g = 0; g < 4; ++g) {
+            T r[4];
+            for (int l = 0; l < 4; ++l)
+                r[l] = _mm256_loadu_si256(reinterpret_cast<const T*>(lanes[l] + offset + 32 * g));
+            const T t0 = _mm256_unpacklo_epi64(r[0], r[1]), t1 = _mm256_unpackhi_epi64(r[0], r[1]);
+            const T t2 = _mm256_unpacklo_epi64(r[2], r[3]), t3 = _mm256_unpackhi_epi64(r[2], r[3]);
+            w[4 * g] = _mm256_permute2x128_si256(t0, t2, 0x20);
+            w[4 * g + 1] = _mm256_permute2x128_si256(t1, t3, 0x20);
+            w[4 * g + 2] = _mm256_permute2x128_si256(t0, t2, 0x31);
+            w[4 * g + 3] = _mm256_permute2x128_si256(t1, t3, 0x31);
+        }
+    }
+};
+
 } // namespace
 
 void MD5LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
@@ -83,4 +127,9 @@ void SHA1LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t cou
 
 void SHA256LanesAVX2(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
     LaneKernels::SHA256<TVector256>(state, lanes, count);
+}
+
+void BLAKE2bLanesAVX2(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                      const uint64_t* last, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::BLAKE2b<TVector256x64>(state, counter, increment, last, lanes, count);
 }

@@ -83,6 +83,46 @@ struct TVector512 {
     }
 };
 
+// BLAKE2b's eight lanes, one 64-bit word each, with one-instruction rotations.
+struct TVector512x64 {
+    static constexpr int Lanes = 8;
+    using T = __m512i;
+
+    static T Load(const uint64_t* p) { return _mm512_loadu_si512(p); }
+    static void Store(uint64_t* p, T a) { _mm512_storeu_si512(p, a); }
+    static T Set1(uint64_t k) { return _mm512_set1_epi64(static_cast<long long>(k)); }
+    static T Add(T a, T b) { return _mm512_add_epi64(a, b); }
+    static T Xor(T a, T b) { return _mm512_xor_si512(a, b); }
+    template <int N>
+    static T Ror(T a) {
+        return _mm512_ror_epi64(a, N);
+    }
+    // Two 8 x 8 transposes of 64-bit words, one per half of the block.
+    static void LoadWords(T* w, const uint8_t* const* lanes, std::size_t offset) {
+        for (int half = 0; half < 2; ++half) {
+            T t[8];
+            for (int l = 0; l < 8; l += 2) {
+                const T a = _mm512_loadu_si512(lanes[l] + offset + 64 * half);
+                const T b = _mm512_loadu_si512(lanes[l + 1] + offset + 64 * half);
+                // 128-bit part c: word 2c (lo) or 2c + 1 (hi) of lanes l and l + 1.
+                t[l] = _mm512_unpacklo_epi64(a, b);
+                t[l + 1] = _mm512_unpackhi_epi64(a, b);
+            }
+            for (int p = 0; p < 2; ++p) {
+                const T u0 = _mm512_shuffle_i64x2(t[p], t[2 + p], 0x44);
+                const T u1 = _mm512_shuffle_i64x2(t[p], t[2 + p], 0xEE);
+                const T u2 = _mm512_shuffle_i64x2(t[4 + p], t[6 + p], 0x44);
+                const T u3 = _mm512_shuffle_i64x2(t[4 + p], t[6 + p], 0xEE);
+                T* r = w + 8 * half + p;
+                r[0] = _mm512_shuffle_i64x2(u0, u2, 0x88);
+                r[2] = _mm512_shuffle_i64x2(u0, u2, 0xDD);
+                r[4] = _mm512_shuffle_i64x2(u1, u3, 0x88);
+                r[6] = _mm512_shuffle_i64x2(u1, u3, 0xDD);
+            }
+        }
+    }
+};
+
 } // namespace
 
 void MD5LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
@@ -95,4 +135,9 @@ void SHA1LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t c
 
 void SHA256LanesAVX512(uint32_t* state, const uint8_t* const* lanes, std::size_t count) {
     LaneKernels::SHA256<TVector512>(state, lanes, count);
+}
+
+void BLAKE2bLanesAVX512(uint64_t* state, uint64_t* counter, const uint64_t* increment,
+                        const uint64_t* last, const uint8_t* const* lanes, std::size_t count) {
+    LaneKernels::BLAKE2b<TVector512x64>(state, counter, increment, last, lanes, count);
 }

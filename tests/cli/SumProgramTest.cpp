@@ -1039,7 +1039,8 @@ private:
 
 // Many files of mixed sizes, with files too large for the lanes, failures and standard input
 // among them: with the lanes (on however many jobs; plain, -c and -r) the program prints, byte
-// for byte, what it prints when every file goes through the single stream.
+// for byte, what it prints when every file goes through the single stream. BLAKE2b at its
+// default length and at another, and a list that mixes both.
 TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
     Args names;
     for (int i = 0; i < 90; ++i) {
@@ -1053,9 +1054,10 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
     names.insert(names.begin() + 40, "-");
     Write("huge", Big + std::string(std::size_t(1) << 20, 'h')); // over the lanes' file limit
 
-    for (const char* algorithm : {"md5", "sha1", "sha256"}) {
-        SCOPED_TRACE(algorithm);
-        Args single{"-a", algorithm};
+    for (const Args& algorithm : {Args{"-a", "md5"}, Args{"-a", "sha1"}, Args{"-a", "sha256"},
+                                  Args{"-a", "blake2b"}, Args{"-a", "blake2b", "-l", "256"}}) {
+        SCOPED_TRACE(testing::PrintToString(algorithm));
+        Args single = algorithm;
         single.insert(single.end(), names.begin(), names.end());
         // The list to check names the same files; a line for standard input would read the
         // rest of the list itself.
@@ -1068,8 +1070,15 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
             for (std::string line; std::getline(lines, line);)
                 if (!line.ends_with("  -"))
                     list += line + "\n";
-            expectedCheck = RunOneStream({"-a", algorithm, "-c", "-"}, list);
-            expectedTree = RunOneStream({"-a", algorithm, "-r", ".", "missing"});
+            // Lines of the default length among the others: each length a batch of its own,
+            // as each line's length comes from its digest.
+            if (algorithm.size() > 2)
+                list += Run({algorithm[0], algorithm[1], "--tag", "lane3", "lane8", "lane9"}).Out;
+            Args check{algorithm[0], algorithm[1]}, tree = algorithm;
+            check.insert(check.end(), {"-c", "-"});
+            tree.insert(tree.end(), {"-r", ".", "missing"});
+            expectedCheck = RunOneStream(check, list);
+            expectedTree = RunOneStream(tree);
         }
         ASSERT_EQ(expected.Status, 1);
         ASSERT_EQ(expectedCheck.Status, 0);
@@ -1079,9 +1088,10 @@ TEST_F(SumProgram, LanesPrintWhatTheSingleStreamPrints) {
 
         for (const Args& jobs : {Args{"-j", "1"}, Args{"-j", "2"}, Args{}}) {
             SCOPED_TRACE(testing::PrintToString(jobs));
-            Args args{"-a", algorithm};
+            Args args = algorithm;
             args.insert(args.end(), jobs.begin(), jobs.end());
-            Args check = args, tree = args;
+            Args check{algorithm[0], algorithm[1]}, tree = args;
+            check.insert(check.end(), jobs.begin(), jobs.end());
             args.insert(args.end(), names.begin(), names.end());
             const TRun run = RunOneStream(args, Big);
             EXPECT_EQ(run.Out, expected.Out);

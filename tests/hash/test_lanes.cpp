@@ -1,8 +1,10 @@
 // The multi-buffer engine against the single-stream classes: every lane of every path, messages
 // of lengths that end a lane's message at different blocks and in the padding's corner cases,
-// idle lanes, and lanes refilled while the others are mid-message.
+// idle lanes, and lanes refilled while the others are mid-message. BLAKE2b's lanes the same way,
+// at several digest lengths, and against b2sum.
 
 #include "HashTestSupport.h"
+#include "hash/BLAKE2b.h"
 #include "hash/CpuFeatures.h"
 #include "hash/DigHash.h"
 #include "hash/LaneHasher.h"
@@ -10,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -61,6 +65,15 @@ public:
         return HashBuffer(hashClass, FPool.data() + FOffsets[tag],
                           static_cast<int32_t>(FLengths[tag]), &TFormat_HEX::Class());
     }
+    // BLAKE2b's single-stream engine, in one run.
+    std::string ExpectedBlake2b(int bits, std::size_t tag) const {
+        const std::unique_ptr<TDigestEngine> engine = NewBLAKE2b(bits);
+        engine->Feed(FPool.data() + FOffsets[tag], FLengths[tag]);
+        std::vector<uint8_t> digest(static_cast<std::size_t>(bits / 8));
+        engine->Finish(digest.data());
+        return Hex(digest.data(), digest.size());
+    }
+    const uint8_t* Message(std::size_t tag) const { return FPool.data() + FOffsets[tag]; }
 
     std::map<std::size_t, std::string> Digests;
 
@@ -97,6 +110,25 @@ std::vector<std::size_t> RandomLengths(std::size_t count, std::size_t longest, u
     return lengths;
 }
 
+void ExpectBlake2bLanesMatchSingleStream(const TBlake2bLanePath& path, int bits,
+                                         const std::vector<std::size_t>& lengths, uint32_t seed) {
+    TPoolFeed feed(lengths, seed);
+    TBlake2bLaneHasher hasher(bits, path);
+    hasher.Run(feed);
+    ASSERT_EQ(feed.Digests.size(), lengths.size()) << path.Name << ", " << bits << " bits";
+    for (std::size_t tag = 0; tag < lengths.size(); ++tag)
+        EXPECT_EQ(feed.Digests[tag], feed.ExpectedBlake2b(bits, tag))
+            << "BLAKE2b-" << bits << "/" << path.Name << ", message " << tag << " of "
+            << lengths.size() << " (" << lengths[tag] << " bytes)";
+}
+
+// BLAKE2b has no padding: an empty message is one zero block, a message of whole blocks ends
+// with its last one, and the counter of the last block is the whole length.
+const std::vector<std::size_t> Blake2bEdgeLengths = {0,   1,   127, 128, 129,  255, 256,
+                                                     257, 383, 384, 385, 1000, 4096};
+// The digest length is in the parameter block: the shortest, a middle one and the default.
+constexpr int Blake2bBits[] = {8, 256, 512};
+
 TEST(Lanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
     for (const TAlgorithmRow& row : Algorithms)
         for (const TLanePath& path : LaneCompressions(row.Algorithm)->Paths()) {
@@ -130,6 +162,82 @@ TEST(Lanes, OneLongMessageAmongManyShortOnes) {
         }
 }
 
+TEST(Blake2bLanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
+    for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths())
+        for (const int bits : Blake2bBits) {
+            const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
+            for (std::size_t shift = 0; shift < lanes; ++shift) {
+                std::vector<std::size_t> lengths = Blake2bEdgeLengths;
+                std::rotate(lengths.begin(), lengths.begin() + shift % lengths.size(),
+                            lengths.end());
+                ExpectBlake2bLanesMatchSingleStream(path, bits, lengths, 11 + shift);
+            }
+            ExpectBlake2bLanesMatchSingleStream(path, bits, RandomLengths(7 * lanes + 3, 3000, 5),
+                                                5);
+        }
+}
+
+TEST(Blake2bLanes, IdleLanesAndOneLongMessageAmongShortOnes) {
+    for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths()) {
+        for (const std::size_t count : {0, 1, 2, path.Lanes - 1})
+            ExpectBlake2bLanesMatchSingleStream(path, 512, RandomLengths(count, 700, 9), 9);
+        std::vector<std::size_t> lengths = RandomLengths(5 * path.Lanes, 300, 3);
+        lengths[1] = 100000;
+        ExpectBlake2bLanesMatchSingleStream(path, 256, lengths, 3);
+    }
+}
+
+TEST(Blake2bLanes, AHasherOfTheWrongLengthIsRefused) {
+    const TBlake2bLanePath& path = Blake2bLaneCompressions().Paths().back();
+    for (const int bits : {0, 7, 513, 520})
+        EXPECT_THROW(TBlake2bLaneHasher(bits, path), EDigException) << bits;
+}
+
+#ifndef _WIN32
+// b2sum, the tool whose lists users check: its digests of a mix of files, at every length in the
+// table, from every lane path.
+TEST(Blake2bLanes, EveryPathAgreesWithB2sum) {
+    if (!PeerInstalled("b2sum"))
+        GTEST_SKIP() << "b2sum is not installed";
+    const std::vector<std::size_t> lengths = {129, 0, 4096, 128, 1, 257, 127, 256, 255, 70000};
+    TPoolFeed pool(lengths, 17);
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("corvanth-b2lanes-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::string names;
+    for (std::size_t tag = 0; tag < lengths.size(); ++tag) {
+        const auto file = folder / std::to_string(tag);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(pool.Message(tag)),
+                   static_cast<std::streamsize>(lengths[tag]));
+        names += " " + file.string();
+    }
+    for (const int bits : Blake2bBits) {
+        std::vector<std::string> expected;
+        if (std::FILE* peer =
+                popen(("b2sum -l " + std::to_string(bits) + names + " 2>/dev/null").c_str(), "r")) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, peer) != nullptr) {
+                std::string digest(line, std::strcspn(line, " "));
+                std::transform(digest.begin(), digest.end(), digest.begin(),
+                               [](char c) { return static_cast<char>(std::toupper(c)); });
+                expected.push_back(digest);
+            }
+            pclose(peer);
+        }
+        ASSERT_EQ(expected.size(), lengths.size()) << bits << " bits";
+        for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths()) {
+            TPoolFeed feed(lengths, 17);
+            TBlake2bLaneHasher(bits, path).Run(feed);
+            for (std::size_t tag = 0; tag < lengths.size(); ++tag)
+                EXPECT_EQ(feed.Digests[tag], expected[tag])
+                    << path.Name << ", " << bits << " bits, " << lengths[tag] << " bytes";
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+#endif
+
 // Each vector tier by name, so a run on a CPU without it says so instead of passing silently;
 // the portable path then stands in for it and is checked above.
 class LaneTier : public testing::TestWithParam<const char*> {};
@@ -147,6 +255,12 @@ TEST_P(LaneTier, IsCheckedOrReportedMissing) {
                          << " lanes; the portable lanes stand in";
         ExpectLanesMatchSingleStream(row, *found, RandomLengths(40, 2000, 21), 21);
     }
+    const std::span<const TBlake2bLanePath> paths = Blake2bLaneCompressions().Paths();
+    EXPECT_EQ(paths.back().Name, "portable");
+    const auto found = std::find_if(paths.begin(), paths.end(),
+                                    [&](const TBlake2bLanePath& p) { return p.Name == tier; });
+    ASSERT_NE(found, paths.end()) << "the BLAKE2b lanes lack the " << tier << " tier";
+    ExpectBlake2bLanesMatchSingleStream(*found, 512, RandomLengths(40, 2000, 21), 21);
 }
 
 INSTANTIATE_TEST_SUITE_P(X86, LaneTier, testing::Values("avx512", "avx2"));
@@ -162,6 +276,9 @@ TEST(Lanes, PortableRunsUseThePortableLanes) {
         }
     }
     EXPECT_TRUE(LaneCompressions(TCompressAlgorithm::SHA512) == nullptr);
+    // BLAKE2b's portable lanes are no faster than its single stream, so they serve no files.
+    ASSERT_EQ(Blake2bLaneCompressions().Paths().size(), 1u);
+    EXPECT_TRUE(PreferredBlake2bLanePath() == nullptr);
 }
 
 TEST(Lanes, FillCountsBlocksThatCarriedAMessage) {
@@ -178,6 +295,21 @@ TEST(Lanes, FillCountsBlocksThatCarriedAMessage) {
     hasher.Run(single);
     EXPECT_EQ(hasher.Fill().Used, 11 * lanes + 11);
     EXPECT_EQ(hasher.Fill().Computed, 22 * lanes);
+}
+
+TEST(Blake2bLanes, TheLastBlockIsTheMessagesOwn) {
+    const TBlake2bLanePath& path = Blake2bLaneCompressions().Paths().front();
+    const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
+    // 640 bytes are five blocks, the fifth the last: no block of padding after it. An empty
+    // message is one block.
+    TBlake2bLaneHasher hasher(512, path);
+    TPoolFeed full(std::vector<std::size_t>(lanes, 640), 1);
+    hasher.Run(full);
+    EXPECT_EQ(hasher.Fill().Used, 5 * lanes);
+    EXPECT_EQ(hasher.Fill().Computed, 5 * lanes);
+    TPoolFeed empty(std::vector<std::size_t>(lanes, 0), 1);
+    hasher.Run(empty);
+    EXPECT_EQ(hasher.Fill().Used, 6 * lanes);
 }
 
 // A feed that fails on its third digest.
