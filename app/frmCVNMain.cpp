@@ -272,6 +272,14 @@ void TCVNMainForm::SetUpFileList() {
     FileListModel->SetStatusText([this](const TCVNInfo& info) { return StatusText(info); });
     FileListModel->SetStatusHint([this](const TCVNInfo& info) { return StatusHint(info); });
     FileListView->setModel(FileListModel);
+    // Every row is one line (names show their control characters escaped), so the view need not
+    // ask each row its height: with a long list that asking would cost more than the rows.
+    FileListView->setUniformRowHeights(true);
+    // The header paints no selection (its sections are not clickable), yet it asks whether each
+    // column is selected whenever the selection changes, which looks at every row of a selection
+    // of all of them: it gets a selection of its own, always empty.
+    FileListView->header()->setSelectionModel(
+        new QItemSelectionModel(FileListModel, FileListView->header()));
 
     // The header fits the stretched "Filename" column whenever the rows or the view's width
     // change, so nothing needs to nudge it.

@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
@@ -361,16 +362,21 @@ std::string HeldDigest(TAlgorithm, const std::filesystem::path&, const std::atom
 
 // The long list dropped on a shown window: the time until its rows are all listed, and the
 // window thread's longest stall meanwhile (the largest gap between two turns of its event loop,
-// seen by a 1 ms timer, from the drop on). The worker holds its first file meanwhile.
+// seen by a 1 ms timer, from the drop on). With 0 the worker holds its first file meanwhile;
+// with 1 it hashes the rows as they come, and the time and stall run until every verdict is
+// known.
 void BM_VerifyLongList(benchmark::State& state) {
     const QList<QUrl> urls = {QUrl::fromLocalFile(LongList())};
     constexpr int lines = 1600000;
+    const bool hashing = state.range(0) == 1;
     std::vector<double> totals;
     std::vector<double> stalls;
     for (auto _ : state) {
         TFileWorkSetup setup;
-        setup.Compute = EachAlone(HeldDigest);
-        setup.ComputeBatch = {};
+        if (!hashing) {
+            setup.Compute = EachAlone(HeldDigest);
+            setup.ComputeBatch = {};
+        }
         auto form = std::make_unique<TCVNMainForm>(nullptr, std::move(setup));
         form->show();
         QCoreApplication::processEvents();
@@ -385,7 +391,10 @@ void BM_VerifyLongList(benchmark::State& state) {
         ticks.start(1);
         clock.start();
         Drop(*form, urls);
-        while (List(*form)->Count() < lines)
+        // Every line's digest differs from its file's.
+        const QString verified = QStringLiteral("0 OK, %1 mismatch, 0 missing").arg(lines);
+        while (List(*form)->Count() < lines ||
+               (hashing && form->VerifySummaryLabel->toolTip() != verified))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         totals.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
         // The stall the listing ended in counts too.
@@ -397,7 +406,8 @@ void BM_VerifyLongList(benchmark::State& state) {
     state.counters["listed_ms"] = Median(totals);
     state.counters["longest_stall_ms"] = Median(stalls);
 }
-BENCHMARK(BM_VerifyLongList)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyLongList)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VerifyLongList)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,5 +1,21 @@
 #include "filelist/CVNInfo.h"
 
+#include <algorithm>
+
+const QString& TRowDigests::operator[](TAlgorithm algorithm) const {
+    static const QString none;
+    const auto found = std::find_if(FDigests.begin(), FDigests.end(),
+                                    [&](const auto& digest) { return digest.first == algorithm; });
+    return found != FDigests.end() ? found->second : none;
+}
+
+QString& TRowDigests::operator[](TAlgorithm algorithm) {
+    const auto found = std::find_if(FDigests.begin(), FDigests.end(),
+                                    [&](const auto& digest) { return digest.first == algorithm; });
+    return found != FDigests.end() ? found->second
+                                   : FDigests.emplace_back(algorithm, QString()).second;
+}
+
 std::optional<TAlgorithm> TCVNInfo::FirstMissing() const {
     for (const TAlgorithmInfo& row : Algorithms())
         if (Wanted.Has(row.Id) && Digests[row.Id].isEmpty())

@@ -6,6 +6,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
+
+// The digests of a row by algorithm, as text. A row holds one or two of the many algorithms', so
+// only those are kept (a long list holds millions of rows); one not held reads as empty text.
+class TRowDigests {
+public:
+    const QString& operator[](TAlgorithm algorithm) const;
+    // The digest to set; held, empty, from now on. The reference lasts until another algorithm's
+    // digest is held.
+    QString& operator[](TAlgorithm algorithm);
+
+private:
+    std::vector<std::pair<TAlgorithm, QString>> FDigests;
+};
 
 // The record of one row of the file list: the file's path, its processing status and, for each
 // algorithm, whether its digest is wanted and the digest once computed.
@@ -22,7 +37,7 @@ struct TCVNInfo {
     uint8_t Status = StatusWaiting;
     // The digests the row wants, and those known, by algorithm.
     TAlgorithmSet Wanted;
-    TAlgorithmMap<QString> Digests;
+    TRowDigests Digests;
     // A row listed from a checksum file: the algorithm of its line (none for other rows) and the
     // digest the line expects, in upper case. Its verdict lasts whatever algorithm is chosen.
     std::optional<TAlgorithm> ExpectedAlgorithm;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -24,28 +25,58 @@ bool IsSumFile(const QString& name) {
     return SumFileHintOfName(BytesOfName(name)).List && QFileInfo(name).isFile();
 }
 
-// Adds one listed row's verdict to the counts.
-void AddVerdict(TVerdictCounts& counts, TCVNInfo::TVerdict verdict) {
+// Adds one listed row's verdict to the counts (a change of -1 takes it away).
+void AddVerdict(TVerdictCounts& counts, TCVNInfo::TVerdict verdict, int change = 1) {
     switch (verdict) {
     case TCVNInfo::VerdictOK:
-        ++counts.OK;
+        counts.OK += change;
         break;
     case TCVNInfo::VerdictMismatch:
-        ++counts.Mismatch;
+        counts.Mismatch += change;
         break;
     case TCVNInfo::VerdictMissing:
-        ++counts.Missing;
+        counts.Missing += change;
         break;
     case TCVNInfo::NoVerdict:
-        ++counts.Pending;
+        counts.Pending += change;
         break;
     }
+}
+
+// The fewest rows a turn lists when so many wait.
+constexpr std::size_t MinTurnRows = 8192;
+// Rows read are listed at the latest this long after the last turn, however few.
+constexpr auto ListingWait = std::chrono::milliseconds(500);
+
+// The pieces with the rows of each list's consecutive pieces joined, so that they are listed in
+// one insert; a list's first and last piece still begin and end it.
+std::vector<TSumListPiece> JoinedPieces(std::vector<TSumListPiece> pieces) {
+    std::vector<TSumListPiece> joined;
+    for (TSumListPiece& piece : pieces) {
+        if (!joined.empty() && joined.back().Serial == piece.Serial && !joined.back().Begun &&
+            !joined.back().Report && !piece.Begun) {
+            TSumListPiece& last = joined.back();
+            last.Rows.insert(last.Rows.end(), std::make_move_iterator(piece.Rows.begin()),
+                             std::make_move_iterator(piece.Rows.end()));
+            last.Paths.insert(last.Paths.end(), std::make_move_iterator(piece.Paths.begin()),
+                              std::make_move_iterator(piece.Paths.end()));
+            last.Report = std::move(piece.Report);
+            last.Found = std::move(piece.Found);
+        } else {
+            joined.push_back(std::move(piece));
+        }
+    }
+    return joined;
 }
 
 } // namespace
 
 TFileList::TFileList(TFileWorkSetup work, QObject* parent)
-    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)) {}
+    : QObject(parent), FModel(new TFileListModel(this)), FWorkSetup(std::move(work)),
+      FListingTimer(new QTimer(this)) {
+    FListingTimer->setSingleShot(true);
+    connect(FListingTimer, &QTimer::timeout, this, &TFileList::TakeReadPieces);
+}
 
 TFileList::~TFileList() {
     Close();
@@ -111,6 +142,7 @@ void TFileList::Choose(TAlgorithm algorithm) {
         // A row that could not be read is tried again at once.
         RefreshInfoStatus(info);
     }
+    CountVerdicts(false);
     FModel->StatusesChanged();
     emit ListChanged();
 }
@@ -128,8 +160,10 @@ void TFileList::Check(const QList<int>& rows, std::function<void()> then) {
     const uint64_t ticket = FWorker->Check(ids);
     for (int row : rows) {
         TCVNInfo& info = Info(row);
+        const TCVNInfo::TVerdict before = info.Verdict();
         info.CheckTicket = ticket;
         RefreshInfoStatus(info);
+        RecountVerdict(info, before);
     }
     FChecks[ticket] = {std::move(ids), std::move(then), false};
     const auto [first, last] = std::minmax_element(rows.begin(), rows.end());
@@ -290,28 +324,41 @@ std::optional<TFileList::TReadProgress> TFileList::ReadProgress() const {
 }
 
 void TFileList::TakeReadPieces() {
+    using std::chrono::ceil;
+    using std::chrono::milliseconds;
     using std::chrono::steady_clock;
     // Stopped, no rows are listed: their work would end the Stop.
     if (FReader == nullptr || FStopped)
         return;
-    // A view lays out all its rows again after each insert, so that the rows are listed in turns
-    // of at least half as many as are listed, the window's other events between them; after a
-    // second without a turn, those there are, so that the count goes on.
-    const steady_clock::time_point now = steady_clock::now();
-    const auto listed = static_cast<std::size_t>(Count());
-    const std::size_t least = now - FLastListing >= std::chrono::seconds(1) ? 1 : listed / 2;
+    // A view lays out all its rows again after each insert. So that this costs the window little
+    // however long the list grows, a turn waits as long as the one before took, and until a share
+    // of the rows there are wait (or a while has passed); the rows of a list's pieces go in one
+    // insert.
+    const steady_clock::time_point start = steady_clock::now();
+    if (start < FNextListing) {
+        FListingTimer->start(ceil<milliseconds>(FNextListing - start));
+        return;
+    }
+    const auto share = static_cast<std::size_t>(Count()) / 16;
+    const bool waited = start - FLastListing >= ListingWait;
     bool more = false;
     std::vector<TSumListPiece> pieces =
-        FReader->Take(least, std::max<std::size_t>(8192, listed / 2), more);
-    if (pieces.empty())
+        FReader->Take(waited ? 1 : share, std::max(MinTurnRows, share), more);
+    if (pieces.empty()) {
+        // The few that wait are listed once the while has passed.
+        if (!waited)
+            FListingTimer->start(ceil<milliseconds>(FLastListing + ListingWait - start));
         return;
-    for (TSumListPiece& piece : pieces)
+    }
+    for (TSumListPiece& piece : JoinedPieces(std::move(pieces)))
         // Those of a list cleared meanwhile are dropped.
         if (FReadLists.count(piece.Serial) > 0)
             ListPiece(piece);
-    FLastListing = steady_clock::now();
+    const steady_clock::time_point end = steady_clock::now();
+    FLastListing = end;
+    FNextListing = end + (end - start);
     if (more)
-        QMetaObject::invokeMethod(this, &TFileList::TakeReadPieces, Qt::QueuedConnection);
+        FListingTimer->start(ceil<milliseconds>(end - start));
 }
 
 void TFileList::ListPiece(TSumListPiece& piece) {
@@ -345,6 +392,8 @@ void TFileList::ListPiece(TSumListPiece& piece) {
                                 also, info.ExpectedBits});
         }
         const bool more = std::exchange(read.Listed, true);
+        if (!more)
+            read.FirstId = piece.Rows.front()->Id;
         AddRecords(std::move(piece.Rows), std::move(jobs), true, more);
     }
     if (piece.Begun)
@@ -356,6 +405,7 @@ void TFileList::ListPiece(TSumListPiece& piece) {
     const TSumFileReport& report = *piece.Report;
     const QString name = ended->second.Name;
     const int sumList = ended->second.SumList;
+    const TRowId firstId = ended->second.FirstId;
     FReadLists.erase(ended);
     if (!report.Error.isEmpty() || !report.Unsupported.isEmpty() || report.NoLines ||
         !report.Improper.empty() || report.ReadFailed || !report.Outside.empty())
@@ -374,10 +424,24 @@ void TFileList::ListPiece(TSumListPiece& piece) {
                                           Qt::QueuedConnection);
             }));
     }
-    // The signature of a list that listed nothing goes.
-    CountVerdicts(true);
+    // The signature of a list none of whose rows is listed (any more) goes.
+    if (!RowOfListRemains(sumList, firstId)) {
+        std::erase_if(FSignatures,
+                      [&](const TSumListSignature& signature) { return signature.Id == sumList; });
+        emit SignaturesChanged();
+    }
     emit ListChanged();
     emit VerifyFinished(name);
+}
+
+bool TFileList::RowOfListRemains(int sumList, TRowId firstId) const {
+    if (firstId == 0)
+        return false;
+    // Its rows are the first from its first one on, unless they were removed.
+    for (int row = FModel->RowAtOrAfterId(firstId); row < Count(); ++row)
+        if (Info(row).SumList == sumList)
+            return true;
+    return false;
 }
 
 void TFileList::TakeCheckedSignatures() {
@@ -470,10 +534,12 @@ void TFileList::StoreEvents() {
                 TCVNInfo& info = Info(row);
                 if (info.CheckTicket != event.Id)
                     return;
+                const TCVNInfo::TVerdict before = info.Verdict();
                 info.CheckTicket = 0;
                 // A row that failed meanwhile shows it.
                 if (info.Status != TCVNInfo::StatusFailed)
                     RefreshInfoStatus(info);
+                RecountVerdict(info, before);
                 first = std::min(first, row);
                 last = std::max(last, row);
             };
@@ -503,6 +569,7 @@ void TFileList::StoreEvents() {
             continue;
         }
         TCVNInfo& info = Info(row);
+        const TCVNInfo::TVerdict before = info.Verdict();
         info.ProgressTotal = 0;
         switch (event.Kind) {
         case TFileEvent::Started:
@@ -551,13 +618,13 @@ void TFileList::StoreEvents() {
         case TFileEvent::Checked:
             break;
         }
+        RecountVerdict(info, before);
         first = std::min(first, row);
         last = std::max(last, row);
     }
     if (last >= 0) {
         if (otherMatched)
             DropOtherAlgorithms();
-        CountVerdicts(false);
         if (progressShown)
             emit ProgressShown();
         FModel->StatusesChanged(first, last);
@@ -588,6 +655,13 @@ void TFileList::DropOtherAlgorithms() {
     // The rows still to come of the lists being read go without them from the start.
     for (auto& [serial, read] : FReadLists)
         read.Plain = true;
+}
+
+void TFileList::RecountVerdict(const TCVNInfo& info, TCVNInfo::TVerdict before) {
+    if (!info.ExpectedAlgorithm)
+        return;
+    AddVerdict(FVerdicts, before, -1);
+    AddVerdict(FVerdicts, info.Verdict());
 }
 
 void TFileList::CountVerdicts(bool rowsChanged) {

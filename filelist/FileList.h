@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -135,8 +136,9 @@ public:
     // Whether a row still wants a digest, a failed row waiting to be tried again included.
     bool HasWork() const;
 
-    // Whether some row comes from a checksum file, and the verdicts; counted anew whenever rows
-    // come or go, and after the worker's events while rows verify. Cost O(rows) then.
+    // Whether some row comes from a checksum file, and the verdicts; counted anew when rows are
+    // added (other than a list's) or go, and kept up to date as a list's rows come and the
+    // worker's events change them.
     bool Verifying() const { return FVerifying; }
     const TVerdictCounts& Verdicts() const { return FVerdicts; }
 
@@ -201,7 +203,8 @@ private:
     // `more`: the rows follow those of their list added before.
     void AddRecords(std::vector<std::unique_ptr<TCVNInfo>> records, std::vector<TFileJob> jobs,
                     bool listedRows = false, bool more = false);
-    // Lists what the reader read, a bounded number of rows per turn of the event loop.
+    // Lists what the reader read, a bounded number of rows per turn of the event loop, in one
+    // insert per list.
     void TakeReadPieces();
     void ListPiece(TSumListPiece& piece);
     // Stores what the worker did; queued by the worker's notification.
@@ -213,6 +216,11 @@ private:
     // length, which cost their computing in every read. Cost O(rows).
     void DropOtherAlgorithms();
     void CountVerdicts(bool rowsChanged);
+    // The listed row's verdict was `before`: the counts take the change.
+    void RecountVerdict(const TCVNInfo& info, TCVNInfo::TVerdict before);
+    // Whether a row of the list is still listed, its first row having had this identity (0: it
+    // listed none). Cost O(1) unless its rows were removed, then O(rows after them).
+    bool RowOfListRemains(int sumList, TRowId firstId) const;
     // Adds the verdicts of the rows from `first` on, the last ones, to those counted.
     void CountAdded(int first);
     void GoOnSaving();
@@ -273,11 +281,15 @@ private:
         int SumList = 0;     // once it is begun
         bool Plain = false;  // a line matched its own algorithm: no other algorithms are wanted
         bool Listed = false; // some of its rows were added
+        TRowId FirstId = 0;  // the first of them
     };
     // The lists given and not read whole yet, by the reader's serial.
     std::map<std::uint64_t, TReadList> FReadLists;
-    // When rows read were last listed.
+    // When rows read were last listed, and the earliest they are listed again (see
+    // TakeReadPieces); the timer takes them then.
     std::chrono::steady_clock::time_point FLastListing{};
+    std::chrono::steady_clock::time_point FNextListing{};
+    QTimer* FListingTimer;
     std::vector<TSumListSignature> FSignatures;
     // The checks at work by list id, joined when their result is taken or the list goes; their
     // results are handed over under a lock.

@@ -23,6 +23,19 @@ int TFileListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount + static_cast<int>(FExtra.size());
 }
 
+QModelIndex TFileListModel::index(int row, int column, const QModelIndex& parent) const {
+    const auto columns = static_cast<int>(ColumnCount + FExtra.size());
+    return !parent.isValid() && row >= 0 && row < Count() && column >= 0 && column < columns
+               ? createIndex(row, column)
+               : QModelIndex();
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this
+               ? Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren
+               : Qt::NoItemFlags;
+}
+
 QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count())
         return {};
@@ -79,7 +92,7 @@ QString TFileListModel::ShownDigest(int row) const {
 }
 
 QString TFileListModel::ShownDigest(int row, TAlgorithm algorithm) const {
-    TCVNInfo* info = Info(row);
+    const TCVNInfo* info = Info(row);
     // A digest whose file is being looked at may be stale: not shown until the answer.
     if (info == nullptr || info->CheckTicket != 0)
         return {};
@@ -175,12 +188,17 @@ void TFileListModel::Clear() {
     endResetModel();
 }
 
+int TFileListModel::RowAtOrAfterId(TRowId id) const {
+    return static_cast<int>(std::lower_bound(FRows.begin(), FRows.end(), id,
+                                             [](const std::unique_ptr<TCVNInfo>& info, TRowId key) {
+                                                 return info->Id < key;
+                                             }) -
+                            FRows.begin());
+}
+
 int TFileListModel::RowOfId(TRowId id) const {
-    const auto found = std::lower_bound(
-        FRows.begin(), FRows.end(), id,
-        [](const std::unique_ptr<TCVNInfo>& info, TRowId key) { return info->Id < key; });
-    return found != FRows.end() && (*found)->Id == id ? static_cast<int>(found - FRows.begin())
-                                                      : -1;
+    const int row = RowAtOrAfterId(id);
+    return row < Count() && Info(row)->Id == id ? row : -1;
 }
 
 void TFileListModel::StatusesChanged(int first, int last) {
@@ -213,7 +231,7 @@ bool IsSeparator(QChar c) {
 
 // The path's last name with up to `folders` of the folders above it; the whole path when it has
 // fewer.
-QString PathEnding(const QString& path, int folders) {
+QStringView PathEnding(QStringView path, int folders) {
     qsizetype cut = path.size();
     for (int names = 0; names <= folders; ++names) {
         do
@@ -222,7 +240,7 @@ QString PathEnding(const QString& path, int folders) {
         if (cut < 0)
             return path;
     }
-    return path.mid(cut + 1);
+    return path.sliced(cut + 1);
 }
 
 } // namespace
@@ -230,13 +248,14 @@ QString PathEnding(const QString& path, int folders) {
 bool TFileListModel::CountEndings(const TCVNInfo& info, int change) {
     bool shared = false;
     for (int folders = 0; folders <= MostFolders; ++folders) {
-        const QString ending = PathEnding(info.FileName, folders);
-        int& rows = FEndings[ending];
+        const QStringView ending = PathEnding(info.FileName, folders);
+        const std::size_t key = qHash(ending);
+        int& rows = FEndings[key];
         rows += change;
         // 1 -> 2 and 2 -> 1 change how the other row shows.
         shared = shared || rows + (change > 0 ? 0 : 1) == 2;
         if (rows == 0)
-            FEndings.remove(ending);
+            FEndings.remove(key);
         if (ending.size() == info.FileName.size())
             break;
     }
@@ -251,9 +270,9 @@ void TFileListModel::NamesChanged() {
 
 QString TFileListModel::DistinctName(const QString& path) const {
     for (int folders = 0; folders <= MostFolders; ++folders) {
-        const QString ending = PathEnding(path, folders);
-        if (FEndings.value(ending) <= 1 || ending.size() == path.size())
-            return QDir::toNativeSeparators(ending);
+        const QStringView ending = PathEnding(path, folders);
+        if (FEndings.value(qHash(ending)) <= 1 || ending.size() == path.size())
+            return QDir::toNativeSeparators(ending.toString());
     }
     return QDir::toNativeSeparators(path);
 }

@@ -39,6 +39,10 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    // A tree view asks these of every row whenever rows come: without the base's chain of
+    // virtual calls.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
@@ -60,6 +64,8 @@ public:
     // The row of the record with this identity, or -1 once it is gone. Cost O(log rows): the
     // identities grow with the rows' order.
     int RowOfId(TRowId id) const;
+    // The first row whose identity is this one or greater; Count() when none. Cost O(log rows).
+    int RowAtOrAfterId(TRowId id) const;
 
     // Takes the name for a row about to be appended, unless a listed or claimed name is the same
     // file by ListedPathKey.
@@ -104,8 +110,10 @@ private:
     std::vector<std::unique_ptr<TCVNInfo>> FRows;
     // The ListedPathKey of every listed and claimed name.
     QSet<QString> FListedNames;
-    // How many rows end in each name, and in each name with one and with two of its folders.
-    QHash<QString, int> FEndings;
+    // How many rows end in each name, and in each name with one and with two of its folders, by
+    // the ending's hash (a long list holds millions): endings of one hash count together, which
+    // at worst shows a name with more of its folders than it needs.
+    QHash<std::size_t, int> FEndings;
     // Counts the rows' endings up (+1) or down (-1); true when a name shared by several rows
     // came or went, so that other rows' names change.
     bool CountEndings(const TCVNInfo& info, int change);

@@ -22,8 +22,9 @@ namespace {
 constexpr std::size_t PieceRows = 4096;
 // A piece goes sooner when its lines come slowly (a slow disk, many missing files).
 constexpr auto PieceTime = std::chrono::milliseconds(40);
-// Reading waits while this many rows wait to be taken: enough for the caller's largest turns.
-constexpr std::size_t MostWaitingRows = 256 * PieceRows;
+// Reading waits while this many rows wait to be taken: enough for a turn of the caller's on a
+// long list, few enough that the rows in between cost little memory.
+constexpr std::size_t MostWaitingRows = 32 * PieceRows;
 
 } // namespace
 
@@ -76,7 +77,7 @@ std::vector<TSumListPiece> TSumListReader::Take(std::size_t least, std::size_t m
     std::vector<TSumListPiece> taken;
     {
         const std::lock_guard lock(FLock);
-        if (FWaitingRows < least &&
+        if (FWaitingRows < std::min(least, MostWaitingRows) &&
             std::none_of(FPieces.begin(), FPieces.end(),
                          [](const TSumListPiece& piece) { return piece.Begun || piece.Report; })) {
             more = false;

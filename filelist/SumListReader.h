@@ -76,7 +76,8 @@ public:
     std::uint64_t Read(const QString& name);
     // Up to about `most` rows' worth of pieces (whole pieces, at least one), in order; `more`
     // tells that others wait, for which no new notification comes. Nothing while fewer than
-    // `least` rows wait and no list begins or ends: the next piece read is told then.
+    // `least` rows wait (or than the reader lets wait, when that is less) and no list begins or
+    // ends: the next piece read is told then.
     std::vector<TSumListPiece> Take(std::size_t least, std::size_t most, bool& more);
     // Drops every list queued or being read; nothing of them is handed over any more.
     void Cancel();

@@ -66,12 +66,8 @@ void TCVNFileThread::Add(std::vector<TFileJob> jobs) {
         return;
     {
         const std::lock_guard lock(FLock);
-        // Grown by half at least, so that a list added in many batches is not copied each time.
-        const std::size_t needed = FEntries.size() + jobs.size();
-        if (needed > FEntries.capacity())
-            FEntries.reserve(std::max(needed, FEntries.capacity() + FEntries.capacity() / 2));
         for (TFileJob& job : jobs) {
-            TEntry& entry = FEntries.emplace_back(TEntry{job.Id, std::move(job.Path)});
+            TEntry& entry = FEntries.emplace_back(TEntry{job.Id, job.Path.native()});
             entry.Missing = job.Also;
             entry.Missing.Add(job.Algorithm);
             if (job.Expected) {
@@ -213,7 +209,7 @@ void TCVNFileThread::DropDigests(TEntry& entry, bool tell) {
     entry.Identity = {};
     if (wasFinished && !entry.Missing.Empty())
         ++FUnfinished;
-    FScanStart = std::min(FScanStart, static_cast<std::size_t>(&entry - FEntries.data()));
+    FScanStart = std::min(FScanStart, IndexOf(entry.Id));
     if (tell)
         Post({TFileEvent::Changed, entry.Id, {}});
 }
@@ -321,11 +317,16 @@ void TCVNFileThread::Post(TFileEvent event) {
         FNotify();
 }
 
-TCVNFileThread::TEntry* TCVNFileThread::Find(TRowId id) {
-    const auto found =
+std::size_t TCVNFileThread::IndexOf(TRowId id) const {
+    return static_cast<std::size_t>(
         std::lower_bound(FEntries.begin(), FEntries.end(), id,
-                         [](const TEntry& entry, TRowId key) { return entry.Id < key; });
-    return found != FEntries.end() && found->Id == id ? &*found : nullptr;
+                         [](const TEntry& entry, TRowId key) { return entry.Id < key; }) -
+        FEntries.begin());
+}
+
+TCVNFileThread::TEntry* TCVNFileThread::Find(TRowId id) {
+    const std::size_t index = IndexOf(id);
+    return index < FEntries.size() && FEntries[index].Id == id ? &FEntries[index] : nullptr;
 }
 
 TCVNFileThread::TEntry* TCVNFileThread::NextUnfinished(TWorkTime now) {

@@ -88,7 +88,9 @@ public:
 private:
     struct TEntry {
         TRowId Id;
-        std::filesystem::path Path;
+        // The native name: a path object keeps each of its components besides, which a long
+        // list of rows cannot afford.
+        std::filesystem::path::string_type Path;
         TAlgorithmSet Missing{}; // wanted and not yet computed
         TAlgorithmSet Known{};   // computed
         int Failures = 0;        // in a row
@@ -140,6 +142,8 @@ private:
     void Store(TFileEvent outcome);
     TEntry* NextUnfinished(TWorkTime now);
     TEntry* Find(TRowId id);
+    // The index of the entry with this id, or of the first one after it.
+    std::size_t IndexOf(TRowId id) const;
     void IdleWait(std::unique_lock<std::mutex>& lock);
     void Post(TFileEvent event);
     void RequestWork();
@@ -149,7 +153,9 @@ private:
 
     mutable std::mutex FLock;
     std::condition_variable FWake;
-    std::vector<TEntry> FEntries; // in row order, so by growing id
+    // In row order, so by growing id; a deque, so that a long list grows without moving its
+    // entries (nor holding them twice meanwhile).
+    std::deque<TEntry> FEntries;
     // Entries above are finished, or failed and not yet due (by FNextRetry at the earliest).
     std::size_t FScanStart = 0;
     std::size_t FUnfinished = 0; // entries with a Missing bit

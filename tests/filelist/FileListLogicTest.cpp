@@ -240,7 +240,8 @@ private slots:
     }
 
     // Each line's file is hashed with the line's algorithm: OK, Mismatch, or Missing at once
-    // for a file that is not there; the counts follow, and the rows of a removed line go.
+    // for a file that is not there; the counts follow every change of a row, and the rows of a
+    // removed line go.
     void verifyingAChecksumFile() {
         TFileList list;
         list.Choose(TAlgorithm::CRC32);
@@ -276,6 +277,14 @@ private slots:
         QCOMPARE(list.Verdicts().OK, 0);
         QCOMPARE(list.Verdicts().Mismatch, 1);
         QCOMPARE(list.Verdicts().Missing, 0);
+        // The file mended: its row is pending while it is checked, then OK.
+        MakeFile(QStringLiteral("verify/bad"), "not bad");
+        list.Check({0});
+        QCOMPARE(list.Verdicts().Pending, 1);
+        QCOMPARE(list.Verdicts().Mismatch, 0);
+        QTRY_COMPARE(list.Verdicts().OK, 1);
+        QCOMPARE(list.Verdicts().Pending, 0);
+        QCOMPARE(list.Verdicts().Mismatch, 0);
         list.Clear();
         QVERIFY(!list.Verifying());
     }
