@@ -43,8 +43,10 @@ void AddVerdict(TVerdictCounts& counts, TCVNInfo::TVerdict verdict, int change =
     }
 }
 
-// The fewest rows a turn lists when so many wait.
+// The fewest rows a turn lists when so many wait, and the most: each row costs the window
+// thread a few microseconds.
 constexpr std::size_t MinTurnRows = 8192;
+constexpr std::size_t MostTurnRows = 16384;
 // Rows read are listed at the latest this long after the last turn, however few.
 constexpr auto ListingWait = std::chrono::milliseconds(500);
 
@@ -331,15 +333,15 @@ void TFileList::TakeReadPieces() {
     if (FReader == nullptr || FStopped)
         return;
     // A view lays out all its rows again after each insert. So that this costs the window little
-    // however long the list grows, a turn waits as long as the one before took, and until a share
-    // of the rows there are wait (or a while has passed); the rows of a list's pieces go in one
-    // insert.
+    // however long the list grows, a turn waits as long as the one before took, and until rows as
+    // many as a share of those listed wait (or a while has passed); the rows of a list's pieces go
+    // in one insert. A turn takes a bounded number of rows, so that none holds the window long.
     const steady_clock::time_point start = steady_clock::now();
     if (start < FNextListing) {
         FListingTimer->start(ceil<milliseconds>(FNextListing - start));
         return;
     }
-    const auto share = static_cast<std::size_t>(Count()) / 16;
+    const auto share = std::min(static_cast<std::size_t>(Count()) / 16, MostTurnRows);
     const bool waited = start - FLastListing >= ListingWait;
     bool more = false;
     std::vector<TSumListPiece> pieces =
