@@ -299,6 +299,13 @@ public:
             Form.StopAction->trigger();
         bool right = true;
         QAbstractItemModel* model = Form.FileListView->model();
+        // The run may end on a short list: the last checks cover a part of the folder and a
+        // saved list verified, whatever the run left.
+        Form.AddPaths(Files.mid(0, 2000));
+        if (!Saved.isEmpty()) {
+            Form.VerifyItem->trigger();
+            AnswerDialogs();
+        }
         for (const TAlgorithm algorithm : WindowAlgorithms) {
             if (!CheckerOf(algorithm))
                 continue;
