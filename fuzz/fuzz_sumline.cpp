@@ -107,9 +107,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
 
+    // A tagged value of an algorithm of variable length has any length the algorithm takes
+    // ("BLAKE3 (f) = " and 8 digits is 32 bits of BLAKE3).
     if (const std::optional<TPastedDigest> pasted = PastedDigest(content))
         if (pasted->Digest.empty() || !AllHex(pasted->Digest) ||
-            (pasted->Algorithm && DigestTextLength(*pasted->Algorithm) != pasted->Digest.size()))
+            (pasted->Algorithm &&
+             !TakesBits(InfoOf(*pasted->Algorithm), static_cast<int>(pasted->Digest.size() * 4))))
             std::abort();
     return 0;
 }
