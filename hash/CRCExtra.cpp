@@ -32,10 +32,6 @@ constexpr TSlices MakeSlices() {
 
 constexpr TSlices Slices = MakeSlices();
 
-uint64_t LoadLE64(const uint8_t* p) {
-    return uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32;
-}
-
 uint64_t RunSlices(uint64_t reg, const uint8_t* p, std::size_t n) {
     const TSlices& t = Slices;
     for (; n >= 8; n -= 8, p += 8) {

@@ -18,6 +18,10 @@ inline uint32_t LoadBE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+inline uint64_t LoadLE64(const uint8_t* p) {
+    return uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32;
+}
+
 inline uint64_t LoadBE64(const uint8_t* p) {
     return uint64_t(LoadBE32(p)) << 32 | LoadBE32(p + 4);
 }

@@ -6,10 +6,6 @@
 
 namespace {
 
-uint64_t LoadLE64(const uint8_t* p) {
-    return uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32;
-}
-
 inline void G(uint64_t& a, uint64_t& b, uint64_t& c, uint64_t& d, uint64_t x, uint64_t y) {
     a += b + x;
     d = Ror(d ^ a, 32);

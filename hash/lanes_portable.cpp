@@ -40,21 +40,23 @@ using TWords = TWordArray<uint32_t>;
 using TWords64 = TWordArray<uint64_t>;
 #endif
 
-struct TPortableVector : TLaneLogic<TPortableVector> {
+// What the lanes of either word size do alike.
+template <class Word, class Words>
+struct TPortableWordOps {
     static constexpr int Lanes = PortableLanes;
-    using T = TWords;
+    using T = Words;
 
-    static T Load(const uint32_t* p) {
+    static T Load(const Word* p) {
         T r;
         for (int i = 0; i < Lanes; ++i)
             r[i] = p[i];
         return r;
     }
-    static void Store(uint32_t* p, T a) {
+    static void Store(Word* p, T a) {
         for (int i = 0; i < Lanes; ++i)
             p[i] = a[i];
     }
-    static T Set1(uint32_t k) {
+    static T Set1(Word k) {
         T r;
         for (int i = 0; i < Lanes; ++i)
             r[i] = k;
@@ -62,6 +64,9 @@ struct TPortableVector : TLaneLogic<TPortableVector> {
     }
     static T Add(T a, T b) { return a + b; }
     static T Xor(T a, T b) { return a ^ b; }
+};
+
+struct TPortableVector : TLaneLogic<TPortableVector>, TPortableWordOps<uint32_t, TWords> {
     static T And(T a, T b) { return a & b; }
     static T Or(T a, T b) { return a | b; }
     static T Not(T a) { return a ^ Set1(~0u); }
@@ -85,38 +90,15 @@ struct TPortableVector : TLaneLogic<TPortableVector> {
     }
 };
 
-struct TPortableVector64 {
-    static constexpr int Lanes = PortableLanes;
-    using T = TWords64;
-
-    static T Load(const uint64_t* p) {
-        T r;
-        for (int i = 0; i < Lanes; ++i)
-            r[i] = p[i];
-        return r;
-    }
-    static void Store(uint64_t* p, T a) {
-        for (int i = 0; i < Lanes; ++i)
-            p[i] = a[i];
-    }
-    static T Set1(uint64_t k) {
-        T r;
-        for (int i = 0; i < Lanes; ++i)
-            r[i] = k;
-        return r;
-    }
-    static T Add(T a, T b) { return a + b; }
-    static T Xor(T a, T b) { return a ^ b; }
+struct TPortableVector64 : TPortableWordOps<uint64_t, TWords64> {
     template <int N>
     static T Ror(T a) {
         return (a >> N) | (a << (64 - N));
     }
     static void LoadWords(T* w, const uint8_t* const* lanes, std::size_t offset) {
         for (int j = 0; j < 16; ++j)
-            for (int l = 0; l < Lanes; ++l) {
-                const uint8_t* p = lanes[l] + offset + 8 * j;
-                w[j][l] = uint64_t(LoadLE32(p)) | uint64_t(LoadLE32(p + 4)) << 32;
-            }
+            for (int l = 0; l < Lanes; ++l)
+                w[j][l] = LoadLE64(lanes[l] + offset + 8 * j);
     }
 };
 
