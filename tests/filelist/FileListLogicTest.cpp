@@ -118,6 +118,18 @@ struct THeldBatches {
 };
 
 // A checksum file as corvanth-sum -c reads it: "ALGORITHM DIGEST NAME" per line, in its order.
+// The worker's own digests, each read of a file counted in `reads`.
+TFileWorkSetup CountingReads(std::atomic<int>& reads) {
+    TFileWorkSetup setup;
+    setup.Compute = [&reads](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
+                             const std::filesystem::path& file, const std::atomic<bool>* abandon,
+                             TProgressSink* progress) {
+        ++reads;
+        return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
+    };
+    return setup;
+}
+
 QStringList ReadBack(const QString& path) {
     QStringList entries;
     for (const TSumEntry& entry : ReadSumFile(QFile::encodeName(path).toStdString()).Entries)
@@ -493,14 +505,7 @@ private slots:
         const QString sums = MakeFile(QStringLiteral("other/") + list,
                                       QByteArray::fromStdString(digest).toLower() + "  file\n");
         std::atomic<int> reads{0};
-        TFileWorkSetup setup;
-        setup.Compute = [&reads](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
-                                 const std::filesystem::path& file,
-                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
-            ++reads;
-            return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
-        };
-        TFileList files(setup);
+        TFileList files(CountingReads(reads));
         files.Choose(TAlgorithm::MD5);
         files.VerifySumFile(sums);
         QTRY_VERIFY(!files.Reading());
@@ -559,14 +564,8 @@ private slots:
                      (line.arg(digest.toLower()) + u'\n' + otherLine.arg(digest.toLower()) + u'\n')
                          .toUtf8());
         std::atomic<int> reads{0};
-        TFileWorkSetup setup;
+        TFileWorkSetup setup = CountingReads(reads);
         setup.ComputeBatch = {};
-        setup.Compute = [&reads](TAlgorithmSet algorithms, const TAlgorithmMap<int>& bits,
-                                 const std::filesystem::path& file,
-                                 const std::atomic<bool>* abandon, TProgressSink* progress) {
-            ++reads;
-            return DigestsOfListedFile(algorithms, bits, file, abandon, progress);
-        };
         TFileList files(setup);
         files.Choose(static_cast<TAlgorithm>(chosen));
         files.VerifySumFile(sums);
@@ -592,8 +591,8 @@ private slots:
             QVERIFY2(VerifiesOK(saved), qPrintable(name));
             QFile::remove(saved);
         }
-        // A copy of one algorithm is plain at its default length, as its peer writes it, so it
-        // is read from a list named for it; at another length it is tagged and read anywhere.
+        // A copy of one algorithm is tagged where a plain line would be read as another
+        // algorithm or length, and then reads back from any list; else from one named for it.
         const TCVNInfo& info = files.Info(0);
         const QString copied = MakeFile(QStringLiteral("lengths/") +
                                             (info.ExpectedBits != 0 ? QStringLiteral("copied.txt")
