@@ -35,20 +35,18 @@ std::vector<TAlgorithm> MembersOf(TAlgorithmSet algorithms) {
 // are copied once, by the system.
 class TFanOutReads final : public TChunkSource {
 public:
-    TFanOutReads(TFileStream& stream, TDigestFanOut& fanOut)
-        : FToEnd(stream), FFanOut(fanOut), FReportedSize(stream.OpenedSize()) {}
+    TFanOutReads(TFileStream& stream, TDigestFanOut& fanOut) : FToEnd(stream), FFanOut(fanOut) {}
     std::span<const uint8_t> Next(int64_t count) override {
         const std::span<uint8_t> space = FFanOut.Space();
         const int64_t n =
             FToEnd.Read(space.data(), std::min(count, static_cast<int64_t>(space.size())));
         return {space.data(), static_cast<std::size_t>(n)};
     }
-    int64_t ReportedEnd() const override { return FReportedSize; }
+    int64_t ReportedEnd() const override { return FToEnd.ReportedEnd(); }
 
 private:
-    TReadToEnd FToEnd;
+    TFileReadToEnd FToEnd;
     TDigestFanOut& FFanOut;
-    const int64_t FReportedSize;
 };
 
 // Blocks waiting for the slowest engine: enough to ride out a thread's turn off its core.
@@ -204,7 +202,7 @@ TFileDigest DigestOfFileAsRead(TAlgorithm algorithm, const std::filesystem::path
             sink = &fromStart.emplace(*progress);
         FeedToEnd(*digest, toEnd, start, watched ? int64_t{64} << 10 : plan.BlockSize, abandon,
                   sink);
-        const TFileIdentity after = stream.Identity();
+        const TFileIdentity& after = toEnd.EndIdentity();
         if (after == stream.OpenedIdentity())
             return {DigestText(*digest, bits), after};
         if (attempt == ReadAttempts)

@@ -111,7 +111,7 @@ private:
     bool ReadWhole(std::size_t file, TLaneMessage& message) {
         const std::filesystem::path& path = FFiles[file];
         TFileStream stream(path, FPlan);
-        TReadToEnd reader(stream);
+        TFileReadToEnd reader(stream);
         if (reader.ReportedSize() > LaneFileLimit) {
             SetOutcome(file, DigestOfFileAsRead(FOwner.FAlgorithm, path, nullptr, nullptr, FPlan,
                                                 FOwner.FBits));
@@ -139,7 +139,7 @@ private:
             FFree.push_back(buffer);
             throw;
         }
-        const bool changed = stream.Identity() != stream.OpenedIdentity();
+        const bool changed = reader.EndIdentity() != stream.OpenedIdentity();
         if (whole || changed) {
             FFree.push_back(buffer);
             // Changed while it was read: read again, alone, until it holds still.

@@ -95,8 +95,10 @@ std::optional<THashOutcome> OutcomeOf(const THashInput& input, bool anyThread, b
     return outcome;
 }
 
-// Inputs in flight per job: enough that a long file does not hold up the other jobs.
-constexpr std::size_t JobWindow = 64;
+// Runs in flight per job: enough that a long file does not hold up the other jobs. A run holds up
+// to LaneBatch inputs, so more only hold memory that falls out of the caches before its outcome
+// is delivered (-c of 1.6 million lines: 7.5 MiB peak at 8, 13.9 MiB and 8 % more time at 64).
+constexpr std::size_t JobWindow = 8;
 // Inputs per batch for the lanes: enough that lanes rarely run empty between batches (measured
 // on 5,000 files of 1-64 KiB: 89 % of lane-blocks carry a file at 128, 94 % at 256), and fewer
 // only where that leaves the other jobs without work.

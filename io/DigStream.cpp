@@ -182,7 +182,7 @@ TFileStream::TFileStream(const std::filesystem::path& fileName, const TReadPlan&
     }
     FOpenedSize = info.st_size;
     FRegular = S_ISREG(info.st_mode);
-    FOpenedIdentity = IdentityOfHandle(FHandle);
+    FOpenedIdentity = IdentityOfStatus(info);
 }
 
 TFileStream::~TFileStream() {
@@ -266,11 +266,15 @@ bool TFileStream::Refill(int64_t count, bool direct) {
     FBufferFill = ReadFromSystem(FBuffer.get(), FBufferCapacity, FPosition);
     FBufferWritten = std::max(FBufferWritten, FBufferFill);
     FData = FBuffer.get();
+    NoteShortRead(FPosition + FBufferFill, FBufferFill, FBufferCapacity);
+    return FBufferFill > 0;
+}
+
+void TFileStream::NoteShortRead(int64_t readEnd, int64_t done, int64_t asked) {
     // A regular file that gave fewer bytes than asked, ending at the size it had when opened,
     // ends there.
-    if (FRegular && FBufferFill < FBufferCapacity && FPosition + FBufferFill == FOpenedSize)
+    if (FRegular && done < asked && readEnd == FOpenedSize)
         FKnownEnd = FOpenedSize;
-    return FBufferFill > 0;
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
@@ -282,6 +286,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         if (FData == nullptr) {
             const int64_t done = ReadFromSystem(buffer, count, FPosition);
             FPosition += done;
+            NoteShortRead(FPosition, done, count);
             return done;
         }
     }
@@ -309,11 +314,30 @@ std::span<const uint8_t> TFileReadToEnd::Next(int64_t count) {
     if (FEnded)
         return {};
     const std::span<const uint8_t> bytes = FStream.ReadView(count);
-    if (bytes.empty() && count > 0) {
-        CheckEnd(FStream, FReportedSize);
-        FEnded = true;
-    }
+    if (bytes.empty() && count > 0)
+        End();
     return bytes;
+}
+
+int64_t TFileReadToEnd::Read(void* buffer, int64_t count) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count && !FEnded) {
+        const int64_t n = FStream.Read(bytes + done, count - done);
+        if (n > 0)
+            done += n;
+        else
+            End();
+    }
+    return done;
+}
+
+void TFileReadToEnd::End() {
+    // One query tells both whether the file shrank and what its caller compares.
+    FEndIdentity = FStream.Identity();
+    if (FEndIdentity.Size < FReportedSize)
+        throw EReadError();
+    FEnded = true;
 }
 
 TStreamChunks::TStreamChunks(TStream& stream)

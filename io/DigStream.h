@@ -117,6 +117,9 @@ private:
     // Points FData at the bytes at FPosition; false at the end of the file. With direct, a
     // request of a whole block or more is left to go straight to the caller (FData null).
     bool Refill(int64_t count, bool direct);
+    // After a read of done bytes of those asked, ending at readEnd: notes where it showed the
+    // file's end, so that the next read there is spared.
+    void NoteShortRead(int64_t readEnd, int64_t done, int64_t asked);
 
 #ifdef _WIN32
     void* FHandle;
@@ -150,15 +153,25 @@ public:
         : FStream(stream), FReportedSize(stream.OpenedSize()) {}
 
     // Up to count bytes, valid until the next call; empty only at the end, then again. Raises
-    // EReadError on a failure or where the file shrank. Runtime cost: as ReadView, plus one size
-    // query at the end.
+    // EReadError on a failure or where the file shrank. Runtime cost: as ReadView, plus one
+    // identity query at the end.
     std::span<const uint8_t> Next(int64_t count) override;
+    // As Next, copied into buffer for a caller that keeps the bytes; a request of a block or more
+    // goes straight from the system to buffer. Fewer than count only at the end, then 0.
+    int64_t Read(void* buffer, int64_t count);
     int64_t ReportedEnd() const override { return FReportedSize; }
     int64_t ReportedSize() const { return FReportedSize; }
+    // The file's identity when reading found its end, from the query that checked it had not
+    // shrunk: what a caller compares with OpenedIdentity to tell whether it changed while it was
+    // read, for no query of its own. Unknown before the end.
+    const TFileIdentity& EndIdentity() const { return FEndIdentity; }
 
 private:
+    void End();
+
     TFileStream& FStream;
     const int64_t FReportedSize;
+    TFileIdentity FEndIdentity;
     bool FEnded = false;
 };
 

@@ -59,6 +59,8 @@ int64_t Nanoseconds(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+} // namespace
+
 TFileIdentity IdentityOfStatus(const struct stat& info) {
     TFileIdentity identity;
     identity.Size = info.st_size;
@@ -68,8 +70,6 @@ TFileIdentity IdentityOfStatus(const struct stat& info) {
     identity.Index = info.st_ino;
     return identity;
 }
-
-} // namespace
 
 TFileIdentity IdentityOfHandle(int handle) {
     struct stat info;

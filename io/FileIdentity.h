@@ -25,6 +25,8 @@ struct TFileIdentity {
 TFileIdentity IdentityOfHandle(void* handle);
 #else
 TFileIdentity IdentityOfHandle(int handle);
+// The identity in a status the caller already has, for no system call of its own.
+TFileIdentity IdentityOfStatus(const struct stat& info);
 #endif
 
 // The identity of the file the name leads to, following links as opening it does; unknown when

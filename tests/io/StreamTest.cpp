@@ -355,9 +355,11 @@ TEST_F(FileStream, MixedReadsViewsAndSeeksDeliverTheFileBytes) {
     }
 }
 
-// Reading to the end through views: what was in the file when reading reached its end, or a
-// read error where the file shrank below the size it had when it was opened.
-TEST_F(FileStream, ViewsToTheEndCoverGrowthAndFailWhereTheFileShrank) {
+// Reading to the end, through views and through copies of a block or more (straight from the
+// system): what was in the file when reading reached its end, or a read error where the file
+// shrank below the size it had when it was opened. The identity taken at the end tells a change
+// that reading did not see; a read that stopped short at the opened size is the end.
+TEST_F(FileStream, ReadingToTheEndCoversGrowthAndFailsWhereTheFileShrank) {
     const int64_t block = TFileStream::BlockSize;
     const std::string content = RandomBytes(static_cast<std::size_t>(6 * block + 99), 21);
     const struct {
@@ -365,45 +367,59 @@ TEST_F(FileStream, ViewsToTheEndCoverGrowthAndFailWhereTheFileShrank) {
         int64_t Size;     // at open
         int64_t ChangeAt; // position at which the file takes its new size
         int64_t NewSize;
-        int64_t Hashed; // -1: Stream read error
+        int64_t Hashed;       // -1: Stream read error
+        bool ChangedAtEnd[2]; // through views, through copies
     } rows[] = {
-        {"as opened", 6 * block + 99, -1, 0, 6 * block + 99},
-        {"a small file", 100, -1, 0, 100},
-        {"empty", 0, -1, 0, 0},
-        {"grows before the first read", 100, 0, 5 * block, 5 * block},
-        {"shrinks while read", 6 * block + 99, 2 * block, 3 * block + 1, -1},
-        {"shrinks to what was read", 6 * block + 99, 2 * block, 2 * block, -1},
+        {"as opened", 6 * block + 99, -1, 0, 6 * block + 99, {false, false}},
+        {"a small file", 100, -1, 0, 100, {false, false}},
+        {"empty", 0, -1, 0, 0, {false, false}},
+        {"grows before the first read", 100, 0, 5 * block, 5 * block, {true, true}},
+        // A copy takes the small file and its end in one call, before the change.
+        {"grows after its end was read", 100, 100, 200, 100, {true, false}},
+        {"shrinks while read", 6 * block + 99, 2 * block, 3 * block + 1, -1, {}},
+        {"shrinks to what was read", 6 * block + 99, 2 * block, 2 * block, -1, {}},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Name);
-        const std::filesystem::path path =
-            Write("data", content.substr(0, static_cast<std::size_t>(row.Size)));
-        auto resize = [&](int64_t size) {
-            if (size < row.Size)
-                std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
-            else
-                std::ofstream(path, std::ios::binary | std::ios::app) << content.substr(
-                    static_cast<std::size_t>(row.Size), static_cast<std::size_t>(size - row.Size));
-        };
-        TFileStream stream(path);
-        TFileReadToEnd reader(stream);
-        std::string read;
-        try {
-            for (;;) {
-                if (static_cast<int64_t>(read.size()) == row.ChangeAt)
-                    resize(row.NewSize);
+    for (const bool copies : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.Name) + (copies ? ", copies" : ", views"));
+            const std::filesystem::path path =
+                Write("data", content.substr(0, static_cast<std::size_t>(row.Size)));
+            auto resize = [&](int64_t size) {
+                if (size < row.Size)
+                    std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+                else
+                    std::ofstream(path, std::ios::binary | std::ios::app)
+                        << content.substr(static_cast<std::size_t>(row.Size),
+                                          static_cast<std::size_t>(size - row.Size));
+            };
+            TFileStream stream(path);
+            TFileReadToEnd reader(stream);
+            std::string read, buffer(static_cast<std::size_t>(block), '\0');
+            const auto next = [&]() -> std::string_view {
+                if (copies)
+                    return {buffer.data(),
+                            static_cast<std::size_t>(reader.Read(buffer.data(), block))};
                 const std::span<const uint8_t> view = reader.Next(8192);
-                if (view.empty())
-                    break;
-                read.append(reinterpret_cast<const char*>(view.data()), view.size());
+                return {reinterpret_cast<const char*>(view.data()), view.size()};
+            };
+            try {
+                for (;;) {
+                    if (static_cast<int64_t>(read.size()) == row.ChangeAt)
+                        resize(row.NewSize);
+                    const std::string_view piece = next();
+                    if (piece.empty())
+                        break;
+                    read.append(piece);
+                }
+            } catch (const EReadError&) {
+                EXPECT_EQ(row.Hashed, -1);
+                continue;
             }
-        } catch (const EReadError&) {
-            EXPECT_EQ(row.Hashed, -1);
-            continue;
+            ASSERT_EQ(static_cast<int64_t>(read.size()), row.Hashed);
+            EXPECT_TRUE(read == content.substr(0, read.size()));
+            EXPECT_TRUE(next().empty());
+            EXPECT_EQ(reader.EndIdentity() != stream.OpenedIdentity(), row.ChangedAtEnd[copies]);
         }
-        ASSERT_EQ(static_cast<int64_t>(read.size()), row.Hashed);
-        EXPECT_TRUE(read == content.substr(0, read.size()));
-        EXPECT_TRUE(reader.Next(8192).empty());
     }
 }
 
