@@ -27,7 +27,7 @@ TDigestFanOut::~TDigestFanOut() {
     for (std::thread& thread : FThreads)
         thread.join();
     for (TSlot& slot : FSlots)
-        if (slot.Data)
+        if (slot.Touched)
             WipeBuffer(slot.Data.get(), static_cast<int64_t>(FBlockSize));
 }
 
@@ -39,6 +39,7 @@ void TDigestFanOut::Feed(const uint8_t* data, std::size_t length) {
     }
     while (length > 0) {
         TSlot& slot = Current();
+        slot.Touched = true;
         const std::size_t taken = std::min(length, FBlockSize - slot.Fill);
         if (data != slot.Data.get() + slot.Fill)
             std::memcpy(slot.Data.get() + slot.Fill, data, taken);
@@ -54,6 +55,7 @@ std::span<uint8_t> TDigestFanOut::Space() {
     if (!FThreaded)
         return {};
     TSlot& slot = Current();
+    slot.Touched = true;
     return {slot.Data.get() + slot.Fill, FBlockSize - slot.Fill};
 }
 

@@ -48,7 +48,8 @@ private:
     struct TSlot {
         TBlockBuffer Data;
         std::size_t Fill = 0;
-        int Pending = 0; // engines that have yet to hash it
+        int Pending = 0;      // engines that have yet to hash it
+        bool Touched = false; // it may hold bytes of the input, to be wiped
     };
 
     void Run();

@@ -236,6 +236,8 @@ TAlgorithmMap<std::string> DigestsOfStream(TAlgorithmSet algorithms, TFileStream
                                            const std::atomic<bool>* abandon,
                                            TProgressSink* progress, const TReadPlan& plan,
                                            const TAlgorithmMap<int>& bits, bool threaded) {
+    // Less than a block is hashed on this thread anyway: no blocks are taken for it.
+    threaded = threaded && stream.OpenedSize() >= plan.BlockSize;
     TDigestSetFeed feed(algorithms, bits, static_cast<std::size_t>(plan.BlockSize), threaded);
     const bool watched = abandon != nullptr || progress != nullptr;
     const int64_t chunk = watched ? int64_t{64} << 10 : plan.BlockSize;
