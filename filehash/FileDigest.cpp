@@ -43,6 +43,7 @@ public:
         return {space.data(), static_cast<std::size_t>(n)};
     }
     int64_t ReportedEnd() const override { return FToEnd.ReportedEnd(); }
+    const TFileIdentity& EndIdentity() const { return FToEnd.EndIdentity(); }
 
 private:
     TFileReadToEnd FToEnd;
@@ -231,22 +232,27 @@ TAlgorithmMap<std::string> DigestsOfFile(TAlgorithmSet algorithms,
 
 namespace {
 
-// The set's digests (several) from one read of the opened stream.
-TAlgorithmMap<std::string> DigestsOfStream(TAlgorithmSet algorithms, TFileStream& stream,
-                                           const std::atomic<bool>* abandon,
-                                           TProgressSink* progress, const TReadPlan& plan,
-                                           const TAlgorithmMap<int>& bits, bool threaded) {
+// The set's digests (several) from one read of the opened stream, with the file's identity when
+// the read found its end.
+TFileDigests DigestsOfStream(TAlgorithmSet algorithms, TFileStream& stream,
+                             const std::atomic<bool>* abandon, TProgressSink* progress,
+                             const TReadPlan& plan, const TAlgorithmMap<int>& bits, bool threaded) {
     // Less than a block is hashed on this thread anyway: no blocks are taken for it.
     threaded = threaded && stream.OpenedSize() >= plan.BlockSize;
     TDigestSetFeed feed(algorithms, bits, static_cast<std::size_t>(plan.BlockSize), threaded);
     const bool watched = abandon != nullptr || progress != nullptr;
     const int64_t chunk = watched ? int64_t{64} << 10 : plan.BlockSize;
+    TFileDigests digests;
     if (threaded) {
         TFanOutReads reads(stream, feed.FanOut());
-        return feed.Digests(reads, chunk, abandon, progress);
+        digests.Texts = feed.Digests(reads, chunk, abandon, progress);
+        digests.Identity = reads.EndIdentity();
+    } else {
+        TFileReadToEnd toEnd(stream);
+        digests.Texts = feed.Digests(toEnd, chunk, abandon, progress);
+        digests.Identity = toEnd.EndIdentity();
     }
-    TFileReadToEnd toEnd(stream);
-    return feed.Digests(toEnd, chunk, abandon, progress);
+    return digests;
 }
 
 } // namespace
@@ -265,7 +271,7 @@ TAlgorithmMap<std::string> DigestsOfFileWithPlan(TAlgorithmSet algorithms,
         return digests;
     }
     TFileStream stream(fileName, plan);
-    return DigestsOfStream(algorithms, stream, abandon, progress, plan, bits, threaded);
+    return DigestsOfStream(algorithms, stream, abandon, progress, plan, bits, threaded).Texts;
 }
 
 TFileDigests DigestsOfFileAsRead(TAlgorithmSet algorithms, const std::filesystem::path& fileName,
@@ -284,10 +290,8 @@ TFileDigests DigestsOfFileAsRead(TAlgorithmSet algorithms, const std::filesystem
     }
     for (int attempt = 1;; ++attempt) {
         TFileStream stream(fileName, plan);
-        TFileDigests digests;
-        digests.Texts =
+        TFileDigests digests =
             DigestsOfStream(algorithms, stream, abandon, progress, plan, bits, UsableCores() > 1);
-        digests.Identity = stream.Identity();
         if (digests.Identity == stream.OpenedIdentity())
             return digests;
         if (attempt == ReadAttempts)
