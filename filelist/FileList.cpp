@@ -47,6 +47,9 @@ void AddVerdict(TVerdictCounts& counts, TCVNInfo::TVerdict verdict, int change =
 // thread a few microseconds.
 constexpr std::size_t MinTurnRows = 8192;
 constexpr std::size_t MostTurnRows = 16384;
+// The most worker events a turn stores: each costs the window thread a few microseconds, and a
+// worker that hashes small files faster than the window stores them leaves many waiting.
+constexpr std::size_t MostTurnEvents = 16384;
 // Rows read are listed at the latest this long after the last turn, however few.
 constexpr auto ListingWait = std::chrono::milliseconds(500);
 
@@ -520,7 +523,10 @@ void TFileList::CountAdded(int first) {
 void TFileList::StoreEvents() {
     if (FWorker == nullptr)
         return;
-    const std::vector<TFileEvent> events = FWorker->TakeEvents();
+    const std::vector<TFileEvent> events = FWorker->TakeEvents(MostTurnEvents);
+    // The rest in a turn of their own, after what else waits for the window.
+    if (events.size() == MostTurnEvents)
+        QMetaObject::invokeMethod(this, &TFileList::StoreEvents, Qt::QueuedConnection);
     bool progressShown = false;
     bool otherMatched = false;
     int first = INT_MAX;

@@ -296,9 +296,13 @@ bool TCVNFileThread::HasWork() const {
     return FUnfinished > 0;
 }
 
-std::vector<TFileEvent> TCVNFileThread::TakeEvents() {
+std::vector<TFileEvent> TCVNFileThread::TakeEvents(std::size_t most) {
     const std::lock_guard lock(FLock);
-    return std::exchange(FOutbox, {});
+    const auto end = FOutbox.begin() + static_cast<std::ptrdiff_t>(std::min(most, FOutbox.size()));
+    std::vector<TFileEvent> taken(std::make_move_iterator(FOutbox.begin()),
+                                  std::make_move_iterator(end));
+    FOutbox.erase(FOutbox.begin(), end);
+    return taken;
 }
 
 void TCVNFileThread::RequestWork() {

@@ -82,8 +82,10 @@ public:
     // Cost O(1).
     bool HasWork() const;
 
-    // The events since the last call, in order. Progress events of a row are coalesced.
-    std::vector<TFileEvent> TakeEvents();
+    // The oldest of the events waiting, up to most, in order. Progress events of a row are
+    // coalesced. Where some are left, no notify tells of them: the receiver calls again.
+    // Cost O(events taken).
+    std::vector<TFileEvent> TakeEvents(std::size_t most = SIZE_MAX);
 
 private:
     struct TEntry {
@@ -160,7 +162,7 @@ private:
     std::size_t FScanStart = 0;
     std::size_t FUnfinished = 0; // entries with a Missing bit
     TWorkTime FNextRetry = TWorkTime::max();
-    std::vector<TFileEvent> FOutbox;
+    std::deque<TFileEvent> FOutbox;
     std::optional<TRowId> FCurrent; // the row whose digest is being computed
     bool FInPass = false;           // a pass of batches is under way
     bool FPassOver = false;         // a choice was made since the pass began: it ends

@@ -939,6 +939,36 @@ private slots:
         QVERIFY(!list.HasWork());
     }
 
+    // Events that piled up while the list's thread was busy are stored over several turns, and
+    // none is left behind: the worker tells of waiting events only once, when they start.
+    void eventsThatPiledUpAllArrive() {
+        constexpr int rows = 12000; // a Started and a Finished event each: more than a turn takes
+        std::atomic<int> computed{0};
+        TFileWorkSetup instant;
+        instant.ComputeBatch = {};
+        instant.Compute = [&computed](TAlgorithmSet algorithms, const TAlgorithmMap<int>&,
+                                      const std::filesystem::path&, const std::atomic<bool>*,
+                                      TProgressSink*) {
+            TFileDigests digests;
+            for (const TAlgorithmInfo& row : Algorithms())
+                if (algorithms.Has(row.Id))
+                    digests.Texts[row.Id] = "D41D8CD98F00B204E9800998ECF8427E";
+            ++computed;
+            return digests;
+        };
+        TFileList list(instant);
+        QStringList names;
+        for (int i = 0; i < rows; ++i)
+            names << QStringLiteral("/piled/%1").arg(i);
+        list.AddFiles(names);
+        // The list's thread takes no event until the worker is done.
+        while (computed < rows)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QTRY_VERIFY(AllDone(list));
+        QCOMPARE(list.Info(rows - 1).Digests[TAlgorithm::MD5],
+                 QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
+    }
+
     // Many small files go in batches on every core, and yet rows turn Calculating from the top
     // down and Done from the top down; a large file among them goes alone at its turn.
     void orderOfWorkWithBatches_data() {
