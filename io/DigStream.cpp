@@ -49,6 +49,25 @@ void CheckEnd(TStream& stream, int64_t reportedAtStart) {
         throw EReadError();
 }
 
+// Reads into buffer until count bytes are there or the stream ends; at the end, checkEnd is
+// called once (it raises where the stream was cut short) and ended set.
+template <typename TCheckEnd>
+int64_t ReadUntilEnd(TStream& stream, void* buffer, int64_t count, bool& ended,
+                     TCheckEnd checkEnd) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count && !ended) {
+        const int64_t n = stream.Read(bytes + done, count - done);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        checkEnd();
+        ended = true;
+    }
+    return done;
+}
+
 } // namespace
 
 void TStream::ReadBuffer(void* buffer, int64_t count) {
@@ -65,18 +84,8 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 TReadToEnd::TReadToEnd(TStream& stream) : FStream(stream), FReportedSize(stream.Size()) {}
 
 int64_t TReadToEnd::Read(void* buffer, int64_t count) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count && !FEnded) {
-        const int64_t n = FStream.Read(bytes + done, count - done);
-        if (n > 0) {
-            done += n;
-            continue;
-        }
-        CheckEnd(FStream, FReportedSize);
-        FEnded = true;
-    }
-    return done;
+    return ReadUntilEnd(FStream, buffer, count, FEnded,
+                        [this] { CheckEnd(FStream, FReportedSize); });
 }
 
 #ifdef _WIN32
@@ -314,30 +323,22 @@ std::span<const uint8_t> TFileReadToEnd::Next(int64_t count) {
     if (FEnded)
         return {};
     const std::span<const uint8_t> bytes = FStream.ReadView(count);
-    if (bytes.empty() && count > 0)
-        End();
+    if (bytes.empty() && count > 0) {
+        CheckEndIdentity();
+        FEnded = true;
+    }
     return bytes;
 }
 
 int64_t TFileReadToEnd::Read(void* buffer, int64_t count) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count && !FEnded) {
-        const int64_t n = FStream.Read(bytes + done, count - done);
-        if (n > 0)
-            done += n;
-        else
-            End();
-    }
-    return done;
+    return ReadUntilEnd(FStream, buffer, count, FEnded, [this] { CheckEndIdentity(); });
 }
 
-void TFileReadToEnd::End() {
+void TFileReadToEnd::CheckEndIdentity() {
     // One query tells both whether the file shrank and what its caller compares.
     FEndIdentity = FStream.Identity();
     if (FEndIdentity.Size < FReportedSize)
         throw EReadError();
-    FEnded = true;
 }
 
 TStreamChunks::TStreamChunks(TStream& stream)

@@ -167,7 +167,8 @@ public:
     const TFileIdentity& EndIdentity() const { return FEndIdentity; }
 
 private:
-    void End();
+    // Where reading found the end: takes the identity, and raises where the file shrank.
+    void CheckEndIdentity();
 
     TFileStream& FStream;
     const int64_t FReportedSize;
