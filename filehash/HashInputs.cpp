@@ -135,14 +135,20 @@ struct TLaneCounts {
 // algorithm and digest length at a time; the others as OutcomeOf hashes them.
 TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts) {
     TRunOutcomes outcomes(run.Inputs.size());
-    std::vector<std::size_t> waiting; // offsets in the run left for the lanes
+    std::vector<std::size_t> waiting;                   // offsets in the run left for the lanes
+    std::vector<fs::path> lanePaths(run.Inputs.size()); // theirs, by offset
     for (std::size_t k = 0; k < run.Inputs.size(); ++k) {
         const THashInput& input = run.Inputs[k];
-        std::error_code error;
-        if (ForLanes(input) && fs::is_regular_file(fs::status(PathOfArgument(input.Name), error)))
-            waiting.push_back(k);
-        else
-            outcomes[k] = OutcomeOf(input, true, readAhead);
+        if (ForLanes(input)) {
+            fs::path path = PathOfArgument(input.Name);
+            std::error_code error;
+            if (fs::is_regular_file(fs::status(path, error))) {
+                lanePaths[k] = std::move(path);
+                waiting.push_back(k);
+                continue;
+            }
+        }
+        outcomes[k] = OutcomeOf(input, true, readAhead);
     }
     while (!waiting.empty()) {
         const TAlgorithm algorithm = run.Inputs[waiting.front()].Algorithm;
@@ -152,7 +158,7 @@ TRunOutcomes OutcomesOfRun(const TRun& run, bool readAhead, TLaneCounts& counts)
         for (std::size_t k : waiting) {
             const THashInput& input = run.Inputs[k];
             if (input.Algorithm == algorithm && BitsOrDefault(algorithm, input.Bits) == bits) {
-                paths.push_back(PathOfArgument(input.Name));
+                paths.push_back(std::move(lanePaths[k]));
                 taken.push_back(k);
             } else {
                 left.push_back(k);
