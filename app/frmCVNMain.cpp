@@ -711,9 +711,8 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
         FileAlgorithmHint->hide();
         return;
     }
-    const QString name = QString::fromUtf8(pastedRow->Title) +
-                         (sized ? QStringLiteral("-%1").arg(pasted->Digest.size() * 4) : QString());
-    const int index = *pastedRow->WindowItem;
+    const QString name =
+        TitleAtLength(*pastedRow, sized ? static_cast<int>(pasted->Digest.size() * 4) : 0);
     const QString text =
         Translate(QStringLiteral("PastedAlgorithmHint"), QStringLiteral("This is a %1 value"))
             .arg(name);
@@ -721,17 +720,25 @@ void TCVNMainForm::ShowFileAlgorithmHint() {
         FileAlgorithmHint->setText(text.toHtmlEscaped());
         FileAlgorithmHint->setToolTip(text + QLatin1Char('\n') + SizedMatchNote());
     } else {
-        FileAlgorithmHint->setText(
-            QStringLiteral("%1: <a href=\"%2\">%3</a>")
-                .arg(text.toHtmlEscaped())
-                .arg(index)
-                .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
-                         .arg(name)
-                         .toHtmlEscaped()));
+        FileAlgorithmHint->setText(text.toHtmlEscaped() + QStringLiteral(": ") +
+                                   UseLink(*pastedRow, name));
         FileAlgorithmHint->setToolTip(text);
     }
     FileAlgorithmHint->setAccessibleName(text);
     PlaceFileAlgorithmHint();
+}
+
+QString TCVNMainForm::TitleAtLength(const TAlgorithmInfo& algorithm, int bits) {
+    return QString::fromUtf8(algorithm.Title) +
+           (bits != 0 ? QStringLiteral("-%1").arg(bits) : QString());
+}
+
+QString TCVNMainForm::UseLink(const TAlgorithmInfo& algorithm, const QString& title) const {
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(*algorithm.WindowItem)
+        .arg(Translate(QStringLiteral("PastedAlgorithmUse"), QStringLiteral("use %1"))
+                 .arg(title)
+                 .toHtmlEscaped());
 }
 
 QString TCVNMainForm::SizedMatchNote() const {
@@ -787,16 +794,10 @@ bool TCVNMainForm::ShowSameLengthHint(const std::string& pasted) {
     QStringList titles;
     QStringList links;
     for (const TMatch& match : matches) {
-        const QString title = QString::fromUtf8(match.Row->Title) +
-                              (match.Bits != 0 ? QStringLiteral("-%1").arg(match.Bits) : QString());
+        const QString title = TitleAtLength(*match.Row, match.Bits);
         titles << title;
         if (match.OwnLength)
-            links << QStringLiteral("<a href=\"%1\">%2</a>")
-                         .arg(*match.Row->WindowItem)
-                         .arg(Translate(QStringLiteral("PastedAlgorithmUse"),
-                                        QStringLiteral("use %1"))
-                                  .arg(title)
-                                  .toHtmlEscaped());
+            links << UseLink(*match.Row, title);
     }
     // Our CRC32 and everyone else's are told apart in so many words.
     const QString text =

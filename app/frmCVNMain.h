@@ -150,6 +150,10 @@ public:
     // names them in FileAlgorithmHint, each with a link that chooses it where the list shows that
     // length, and returns true; asks the worker for those digests first, for that row alone.
     bool ShowSameLengthHint(const std::string& pasted);
+    // The algorithm's title, with a length in bits that is not its default ("BLAKE2b-256").
+    static QString TitleAtLength(const TAlgorithmInfo& algorithm, int bits);
+    // The hint's link that chooses the algorithm (one the window offers), named "use TITLE".
+    QString UseLink(const TAlgorithmInfo& algorithm, const QString& title) const;
     // Why a match of another length has no link.
     QString SizedMatchNote() const;
     void PlaceFileAlgorithmHint();
