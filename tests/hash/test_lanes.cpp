@@ -110,6 +110,14 @@ std::vector<std::size_t> RandomLengths(std::size_t count, std::size_t longest, u
     return lengths;
 }
 
+// The lengths started `shift` places on, so that across the shifts each lands in each lane.
+std::vector<std::size_t> Rotated(std::vector<std::size_t> lengths, std::size_t shift) {
+    std::rotate(lengths.begin(),
+                lengths.begin() + static_cast<std::ptrdiff_t>(shift % lengths.size()),
+                lengths.end());
+    return lengths;
+}
+
 void ExpectBlake2bLanesMatchSingleStream(const TBlake2bLanePath& path, int bits,
                                          const std::vector<std::size_t>& lengths, uint32_t seed) {
     TPoolFeed feed(lengths, seed);
@@ -134,12 +142,8 @@ TEST(Lanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
         for (const TLanePath& path : LaneCompressions(row.Algorithm)->Paths()) {
             const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
             // Each edge length in every lane: the list is rotated one lane per pass.
-            for (std::size_t shift = 0; shift < lanes; ++shift) {
-                std::vector<std::size_t> lengths = EdgeLengths;
-                std::rotate(lengths.begin(), lengths.begin() + shift % lengths.size(),
-                            lengths.end());
-                ExpectLanesMatchSingleStream(row, path, lengths, 11 + shift);
-            }
+            for (std::size_t shift = 0; shift < lanes; ++shift)
+                ExpectLanesMatchSingleStream(row, path, Rotated(EdgeLengths, shift), 11 + shift);
             // Many more messages than lanes, of random lengths: lanes end at different blocks
             // and are refilled while the others are mid-message.
             ExpectLanesMatchSingleStream(row, path, RandomLengths(7 * lanes + 3, 3000, 5), 5);
@@ -166,12 +170,9 @@ TEST(Blake2bLanes, EveryLaneOfEveryPathMatchesTheSingleStreamDigest) {
     for (const TBlake2bLanePath& path : Blake2bLaneCompressions().Paths())
         for (const int bits : Blake2bBits) {
             const std::size_t lanes = static_cast<std::size_t>(path.Lanes);
-            for (std::size_t shift = 0; shift < lanes; ++shift) {
-                std::vector<std::size_t> lengths = Blake2bEdgeLengths;
-                std::rotate(lengths.begin(), lengths.begin() + shift % lengths.size(),
-                            lengths.end());
-                ExpectBlake2bLanesMatchSingleStream(path, bits, lengths, 11 + shift);
-            }
+            for (std::size_t shift = 0; shift < lanes; ++shift)
+                ExpectBlake2bLanesMatchSingleStream(path, bits, Rotated(Blake2bEdgeLengths, shift),
+                                                    11 + shift);
             ExpectBlake2bLanesMatchSingleStream(path, bits, RandomLengths(7 * lanes + 3, 3000, 5),
                                                 5);
         }
